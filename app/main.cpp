@@ -1,0 +1,7 @@
+#include "app/mainflow.h"
+#include "platform/console.h"
+
+int main() {
+    runProgram();
+    endProgram(0);
+}

@@ -1,0 +1,142 @@
+#include "app/viewer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/document.h"
+#include "app/mainflow.h"
+#include "app/search.h"
+#include "mouse/mouse.h"
+#include "platform/console.h"
+#include "window/textwindow.h"
+
+int16_t topLine = 0;
+
+// \xB3 is │, \x18 and \x19 are the arrows ↑ and ↓.
+const char statusLegend[] =
+    " |00Quit |04ESC|00\xB3|00Search |04F1|00\xB3Print |04F2|00\xB3 Scroll|04 [Mouse \x18 \x19"
+    " PgUp-PgDn Home-End]|00 \xB3% Read     ";
+
+namespace {
+
+bool lastLineShown() { return topLine + pageLines - 1 >= lastLine; }
+
+// The last line on screen as a percentage of the document's last line. A one-line document
+// has no such ratio (it would divide by zero); like every other short document it shows 100.
+double percentRead() {
+    if (lastLine == 0) return 100.0;
+    const auto lastShown = static_cast<int16_t>(topLine + pageLines - 1);
+    return static_cast<double>(static_cast<float>(lastShown) * 100.0f /
+                               static_cast<float>(lastLine));
+}
+
+void writeDocumentRow(int16_t line, int16_t row) {
+    docWindow->putStringPadded(lineText(line), 1, row, 80, ' ');
+}
+
+}  // namespace
+
+void runViewer() {
+    searchText[0] = '\0';
+    caseSensitive = 0;
+    saveScreen();
+    topLine = 0;
+    statusWindow->drawFrame();
+    statusWindow->putCodedString(statusLegend, 1, 1);
+    // Rows below a short document's last line show as blank document rows.
+    if (pageLines < 22) docWindow->clear();
+    showPage(topLine);
+    for (;;) {
+        showPercentRead(percentRead());
+        const KeyCode key = readViewerKey();
+        switch (key) {
+            case keyHome:
+                if (topLine > 0) {
+                    topLine = 0;
+                    showPage(0);
+                }
+                break;
+            case keyUp:
+                if (topLine > 0) lineUp();
+                break;
+            case keyPageUp:
+                if (topLine > 0) pageUp();
+                break;
+            case keyEnd:
+                if (!lastLineShown()) {
+                    topLine = static_cast<int16_t>(lastLine - pageLines + 1);
+                    showPage(topLine);
+                }
+                break;
+            case keyDown:
+                if (!lastLineShown()) lineDown();
+                break;
+            case keyPageDown:
+                if (!lastLineShown()) pageDown();
+                break;
+            default:
+                break;
+        }
+        if (key == keyEscape) break;
+    }
+    restoreScreen();
+}
+
+void showPage(int16_t first) {
+    for (int16_t i = 0; i < pageLines; ++i)
+        writeDocumentRow(static_cast<int16_t>(first + i), static_cast<int16_t>(i + 1));
+}
+
+void lineDown() {
+    ++topLine;
+    moveRect(1, 5, 80, 25, 1, 4);
+    writeDocumentRow(static_cast<int16_t>(topLine + pageLines - 1), pageLines);
+}
+
+void lineUp() {
+    --topLine;
+    moveRect(1, 4, 80, 24, 1, 5);
+    writeDocumentRow(topLine, 1);
+}
+
+void pageDown() {
+    if (topLine + 2 * pageLines - 1 < lastLine)
+        topLine = static_cast<int16_t>(topLine + pageLines);
+    else
+        topLine = static_cast<int16_t>(lastLine - 21);
+    showPage(topLine);
+}
+
+void pageUp() {
+    if (topLine - pageLines > 0)
+        topLine = static_cast<int16_t>(topLine - pageLines);
+    else
+        topLine = 0;
+    showPage(topLine);
+}
+
+void showPercentRead(double figure) {
+    statusWindow->moveTo(77, 1);
+    setTextAttribute(makeAttribute(0, 7));
+    char text[32];
+    std::snprintf(text, sizeof text, "%3.0f", figure);
+    consolePrint(text);
+}
+
+KeyCode readViewerKey() {
+    if (mousePresent != 0) {
+        for (;;) {
+            const MouseMotion motion = readMouseMotion();
+            if (motion == MouseMotion::up) return keyUp;
+            if (motion == MouseMotion::down) return keyDown;
+            if (keyWaiting()) break;
+        }
+    }
+    const uint8_t key = readKeyByte();
+    if (key == 0) return static_cast<KeyCode>(100 + readKeyByte());
+    return key;
+}
+
+void saveScreen() { std::memcpy(secondPage, textPage, pageBytes); }
+
+void restoreScreen() { std::memcpy(textPage, secondPage, pageBytes); }

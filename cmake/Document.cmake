@@ -1,0 +1,12 @@
+# docviewer_add_document(NAME DOCUMENT): a viewer called NAME that carries the text DOCUMENT,
+# made by docpack from the linked viewer, as an author would make one.
+function(docviewer_add_document name document)
+    set(output ${CMAKE_BINARY_DIR}/${name})
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND docpack ${document} --base $<TARGET_FILE:docviewer-base> -o ${output}
+        DEPENDS docpack docviewer-base ${document}
+        COMMENT "Packing ${document} into ${name}"
+        VERBATIM)
+    add_custom_target(${name}-viewer ALL DEPENDS ${output})
+endfunction()

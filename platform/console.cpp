@@ -1,0 +1,111 @@
+#include "platform/console.h"
+
+#include <cstring>
+
+uint8_t adapterMemory[8192];
+ConsoleState console;
+
+namespace {
+
+bool onScreen(int col, int row) { return col >= 1 && col <= 80 && row >= 1 && row <= 25; }
+
+uint8_t* cellAt(int col, int row) { return textPage + 2 * ((row - 1) * 80 + (col - 1)); }
+
+void scrollConsoleWindowUp() {
+    for (int row = console.windowTop; row < console.windowBottom; ++row)
+        for (int col = console.windowLeft; col <= console.windowRight; ++col)
+            std::memcpy(cellAt(col, row), cellAt(col, row + 1), 2);
+    for (int col = console.windowLeft; col <= console.windowRight; ++col) {
+        cellAt(col, console.windowBottom)[0] = ' ';
+        cellAt(col, console.windowBottom)[1] = console.attribute;
+    }
+}
+
+void newLine() {
+    console.cursorCol = console.windowLeft;
+    if (console.cursorRow < console.windowBottom)
+        ++console.cursorRow;
+    else
+        scrollConsoleWindowUp();
+}
+
+}  // namespace
+
+void setCursorShape(CursorShape shape) { console.cursorShape = shape; }
+
+void setCursorPosition(int16_t col, int16_t row) {
+    if (!onScreen(col, row)) return;
+    console.cursorCol = col;
+    console.cursorRow = row;
+}
+
+void setConsoleWindow(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    if (!onScreen(left, top) || !onScreen(right, bottom) || left > right || top > bottom) return;
+    console.windowLeft = left;
+    console.windowTop = top;
+    console.windowRight = right;
+    console.windowBottom = bottom;
+}
+
+void setTextColor(int16_t color) {
+    console.attribute = static_cast<uint8_t>((console.attribute & 0xF0) | (color & 0x0F));
+}
+
+void setTextBackground(int16_t color) {
+    console.attribute = static_cast<uint8_t>((console.attribute & 0x8F) | ((color & 0x07) << 4));
+}
+
+void setTextAttribute(uint8_t attribute) { console.attribute = attribute; }
+
+void clearConsoleWindow() {
+    for (int row = console.windowTop; row <= console.windowBottom; ++row)
+        for (int col = console.windowLeft; col <= console.windowRight; ++col) {
+            cellAt(col, row)[0] = ' ';
+            cellAt(col, row)[1] = console.attribute;
+        }
+    console.cursorCol = console.windowLeft;
+    console.cursorRow = console.windowTop;
+}
+
+void consolePrint(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto ch = static_cast<uint8_t>(*p);
+        if (ch == '\r') {
+            console.cursorCol = console.windowLeft;
+        } else if (ch == '\n') {
+            newLine();
+        } else if (ch == '\a') {
+            ringBell();
+        } else {
+            cellAt(console.cursorCol, console.cursorRow)[0] = ch;
+            cellAt(console.cursorCol, console.cursorRow)[1] = console.attribute;
+            if (console.cursorCol < console.windowRight)
+                ++console.cursorCol;
+            else
+                newLine();
+        }
+    }
+}
+
+void moveRect(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t destCol,
+              int16_t destRow) {
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+    if (width <= 0 || height <= 0 || !onScreen(left, top) || !onScreen(right, bottom) ||
+        !onScreen(destCol, destRow) || !onScreen(destCol + width - 1, destRow + height - 1))
+        return;
+    // Copy rows in the order that never reads a row already overwritten.
+    const bool downwards = destRow > top;
+    for (int i = 0; i < height; ++i) {
+        const int offset = downwards ? height - 1 - i : i;
+        std::memmove(cellAt(destCol, destRow + offset), cellAt(left, top + offset),
+                     static_cast<size_t>(2 * width));
+    }
+    if (left == 1 && right == 80 && destCol == 1 && destRow != top) {
+        const int delta = destRow - top;
+        const int spanTop = delta < 0 ? destRow : top;
+        const int spanBottom = delta < 0 ? bottom : destRow + height - 1;
+        noteRowShift(static_cast<int16_t>(spanTop), static_cast<int16_t>(spanBottom),
+                     static_cast<int16_t>(delta));
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The colour text adapter, the console and the keyboard, as the program sees them.
+//
+// The logic writes cells straight into textPage; the back-end (terminal or scripted)
+// shows the page at its present points and supplies keys, time and the exit. The console
+// state below (cursor, output window, attribute) is shared by both back-ends.
+
+#include <cstdint>
+
+// The adapter's memory: the visible page at offset 0, the second page 4096 bytes on.
+inline constexpr int pageCells = 2000;
+inline constexpr int pageBytes = 2 * pageCells;
+extern uint8_t adapterMemory[8192];
+inline uint8_t* const textPage = adapterMemory;
+inline uint8_t* const secondPage = adapterMemory + 4096;
+
+enum class CursorShape : uint8_t { hidden, normal };
+
+struct ConsoleState {
+    int16_t cursorCol = 1;  // 1-based screen cell of the console cursor
+    int16_t cursorRow = 1;
+    CursorShape cursorShape = CursorShape::normal;
+    int16_t windowLeft = 1, windowTop = 1, windowRight = 80, windowBottom = 25;
+    uint8_t attribute = 0x07;  // what the console itself writes next: light grey on black
+};
+extern ConsoleState console;
+
+void setCursorShape(CursorShape shape);
+// A position off the screen leaves the cursor where it was.
+void setCursorPosition(int16_t col, int16_t row);
+void setConsoleWindow(int16_t left, int16_t top, int16_t right, int16_t bottom);
+void setTextColor(int16_t color);
+void setTextBackground(int16_t color);
+void setTextAttribute(uint8_t attribute);
+// Fills the console window with spaces in the console attribute; cursor to its top-left cell.
+void clearConsoleWindow();
+// Writes text at the console cursor in the console attribute, moving the cursor on.
+void consolePrint(const char* text);
+// Copies the cells of the rectangle (left, top)-(right, bottom) so that its top-left cell
+// lands on (destCol, destRow); overlapping areas are copied correctly.
+void moveRect(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t destCol,
+              int16_t destRow);
+
+// --- Supplied by the back-end -------------------------------------------------------------
+
+// Beeps; writes no cell and does not move the cursor.
+void ringBell();
+// Standard output: shows at once.
+void writeStandardOutput(const char* text);
+// Blocking read of one key byte without echo: an extended key gives 0, then its scan code.
+uint8_t readKeyByte();
+// Whether a key byte waits, without reading it.
+bool keyWaiting();
+// Waits the given milliseconds; keys typed meanwhile stay waiting.
+void delayMilliseconds(uint16_t ms);
+// Ends the program with the given exit status, giving the terminal back first.
+[[noreturn]] void endProgram(int status);
+// Tells the back-end that whole page rows moved by delta (negative: up) within rows
+// top..bottom, so that it can show the move as a terminal scroll.
+void noteRowShift(int16_t top, int16_t bottom, int16_t delta);

@@ -1,0 +1,90 @@
+#include "platform/scripted/scripted.h"
+
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/mousedriver.h"
+
+ScriptedMachine machine;
+
+void resetMachine() {
+    machine = ScriptedMachine{};
+    std::memset(adapterMemory, 0, sizeof adapterMemory);
+    for (int i = 0; i < pageCells; ++i) {
+        textPage[2 * i] = ' ';
+        textPage[2 * i + 1] = 0x07;
+    }
+    console = ConsoleState{};
+}
+
+void scriptKeys(const std::string& bytes) {
+    for (const char byte : bytes)
+        machine.script.push_back({ScriptEvent::Kind::key, static_cast<uint8_t>(byte), 0});
+}
+
+void scriptExtendedKey(uint8_t scanCode) {
+    machine.script.push_back({ScriptEvent::Kind::key, 0, 0});
+    machine.script.push_back({ScriptEvent::Kind::key, scanCode, 0});
+}
+
+void scriptMotion(int16_t vertical) {
+    machine.script.push_back({ScriptEvent::Kind::motion, 0, vertical});
+}
+
+namespace {
+
+void recordScreen() {
+    if (!machine.recordScreens) return;
+    machine.screens.push_back({std::vector<uint8_t>(textPage, textPage + pageBytes),
+                               console.cursorCol, console.cursorRow,
+                               console.cursorShape == CursorShape::normal});
+}
+
+// Motion events before the next key are motion made while the program was busy elsewhere.
+void collectMotionBeforeKey() {
+    while (machine.next < machine.script.size() &&
+           machine.script[machine.next].kind == ScriptEvent::Kind::motion)
+        machine.pendingMotion += machine.script[machine.next++].motion;
+}
+
+}  // namespace
+
+void ringBell() { ++machine.bells; }
+
+void writeStandardOutput(const char* text) { machine.standardOutput += text; }
+
+uint8_t readKeyByte() {
+    // The scan code of an extended key is the second half of a key the user saw coming.
+    if (!machine.afterExtendedPrefix) recordScreen();
+    collectMotionBeforeKey();
+    if (machine.next >= machine.script.size()) throw ScriptExhausted{};
+    const uint8_t key = machine.script[machine.next++].key;
+    machine.afterExtendedPrefix = key == 0 && !machine.afterExtendedPrefix;
+    return key;
+}
+
+bool keyWaiting() {
+    return machine.next < machine.script.size() &&
+           machine.script[machine.next].kind == ScriptEvent::Kind::key;
+}
+
+void delayMilliseconds(uint16_t ms) { machine.clockMs += ms; }
+
+void endProgram(int status) { throw ProgramEnded{status}; }
+
+void noteRowShift(int16_t, int16_t, int16_t delta) { machine.rowShifts.push_back(delta); }
+
+bool mouseDriverPresent() { return machine.mouseAttached; }
+
+// One poll takes the motion counted so far plus one scripted motion, if that comes next.
+int16_t readMotionCounter() {
+    ++machine.motionReads;
+    int motion = machine.pendingMotion;
+    machine.pendingMotion = 0;
+    if (machine.next < machine.script.size() &&
+        machine.script[machine.next].kind == ScriptEvent::Kind::motion)
+        motion += machine.script[machine.next++].motion;
+    else if (motion == 0 && machine.next >= machine.script.size())
+        throw ScriptExhausted{};
+    return static_cast<int16_t>(motion);
+}

@@ -1,0 +1,240 @@
+#include "platform/terminal/framewriter.h"
+
+#include <array>
+
+#include "platform/codepage437.h"
+
+namespace {
+
+constexpr int pageCols = 80, pageRows = 25;
+constexpr uint16_t marginCell = ' ';  // a space, black on black
+
+constexpr std::array<uint32_t, 16> vgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+// VGA numbers its colours blue-green-red, SGR red-green-blue.
+constexpr std::array<int, 8> sgrColourOf = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Rewriting up to this many unchanged cells is cheaper than moving the cursor over them.
+constexpr int mergeGap = 4;
+
+void appendNumber(std::string& out, int value) { out += std::to_string(value); }
+
+void appendColour(std::string& out, bool background, int colour, const FrameOptions& options) {
+    if (options.trueColor) {
+        const uint32_t rgb = vgaPalette[static_cast<size_t>(colour)];
+        out += background ? "48;2;" : "38;2;";
+        appendNumber(out, static_cast<int>(rgb >> 16));
+        out += ';';
+        appendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
+        out += ';';
+        appendNumber(out, static_cast<int>(rgb & 0xFF));
+    } else {
+        const int base = background ? 40 : (colour >= 8 ? 90 : 30);
+        appendNumber(out, base + sgrColourOf[static_cast<size_t>(colour & 7)]);
+    }
+}
+
+// The SGR sequence that turns attribute `from` (-1: unknown) into `to`.
+void appendSgrChange(std::string& out, int from, uint8_t to, const FrameOptions& options) {
+    const bool known = from >= 0;
+    const int fg = to & 0x0F, bg = (to >> 4) & 0x07;
+    const bool blink = (to & 0x80) != 0;
+    std::string params = known ? "" : "0";
+    const auto separate = [&] {
+        if (!params.empty()) params += ';';
+    };
+    if (!known || (from & 0x0F) != fg) {
+        separate();
+        appendColour(params, false, fg, options);
+    }
+    if (!known || ((from >> 4) & 0x07) != bg) {
+        separate();
+        appendColour(params, true, bg, options);
+    }
+    if (known ? ((from & 0x80) != 0) != blink : blink) {
+        separate();
+        params += blink ? "5" : "25";
+    }
+    if (params.empty()) return;
+    out += "\x1b[";
+    out += params;
+    out += 'm';
+}
+
+void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
+    if (screen.cursorRow == row && screen.cursorCol == col) return;
+    if (screen.cursorRow == row && screen.cursorCol >= 0 && screen.cursorCol < col) {
+        out += "\x1b[";
+        if (col - screen.cursorCol > 1) appendNumber(out, col - screen.cursorCol);
+        out += 'C';
+    } else {
+        out += "\x1b[";
+        if (row > 0 || col > 0) appendNumber(out, row + 1);
+        if (col > 0) {
+            out += ';';
+            appendNumber(out, col + 1);
+        }
+        out += 'H';
+    }
+    screen.cursorCol = col;
+    screen.cursorRow = row;
+}
+
+int pageLeft(const TerminalScreen& screen) { return (screen.cols - pageCols) / 2; }
+int pageTop(const TerminalScreen& screen) { return (screen.rows - pageRows) / 2; }
+
+uint16_t wantedCell(const TerminalScreen& screen, const uint8_t* page, int col, int row) {
+    const int pageCol = col - pageLeft(screen), pageRow = row - pageTop(screen);
+    if (pageCol < 0 || pageCol >= pageCols || pageRow < 0 || pageRow >= pageRows) return marginCell;
+    const uint8_t* cell = page + 2 * (pageRow * pageCols + pageCol);
+    return static_cast<uint16_t>(cell[0] | cell[1] << 8);
+}
+
+void hideCursor(std::string& out, TerminalScreen& screen) {
+    if (screen.cursorVisible == 0) return;
+    out += "\x1b[?25l";
+    screen.cursorVisible = 0;
+}
+
+// The terminal's own line insert and delete move the rows; the rows they open are unknown.
+void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift) {
+    const int top = pageTop(screen) + shift.top - 1;
+    const int bottom = pageTop(screen) + shift.bottom - 1;
+    const int count = shift.delta < 0 ? -shift.delta : shift.delta;
+    if (count == 0 || count > bottom - top) return;
+    hideCursor(out, screen);
+    // Lines deleted or inserted at a row move everything below it to the bottom of the
+    // screen; only a shift that ends above the bottom needs a scroll region.
+    const bool region = bottom != screen.rows - 1;
+    if (region) {
+        out += "\x1b[";
+        appendNumber(out, top + 1);
+        out += ';';
+        appendNumber(out, bottom + 1);
+        out += 'r';
+        screen.cursorCol = screen.cursorRow = -1;  // setting the region homes the cursor
+    }
+    moveCursor(out, screen, 0, top);
+    out += "\x1b[";
+    if (count > 1) appendNumber(out, count);
+    out += shift.delta < 0 ? 'M' : 'L';
+    if (region) out += "\x1b[r";
+    screen.cursorCol = screen.cursorRow = -1;
+
+    const auto at = [&](int row) { return screen.cells.begin() + row * screen.cols; };
+    if (shift.delta < 0) {
+        for (int row = top; row <= bottom - count; ++row)
+            std::copy(at(row + count), at(row + count + 1), at(row));
+        for (int row = bottom - count + 1; row <= bottom; ++row)
+            std::fill(at(row), at(row + 1), unknownCell);
+    } else {
+        for (int row = bottom; row >= top + count; --row)
+            std::copy(at(row - count), at(row - count + 1), at(row));
+        for (int row = top; row < top + count; ++row) std::fill(at(row), at(row + 1), unknownCell);
+    }
+}
+
+// Writes cells first..last of one terminal row, sending runs of equal cells with REP.
+void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* page, int row, int first,
+               int last, const FrameOptions& options) {
+    moveCursor(out, screen, first, row);
+    for (int col = first; col <= last;) {
+        const uint16_t cell = wantedCell(screen, page, col, row);
+        const auto attribute = static_cast<uint8_t>(cell >> 8);
+        if (screen.attribute != attribute) {
+            appendSgrChange(out, screen.attribute, attribute, options);
+            screen.attribute = attribute;
+        }
+        const std::string_view glyph = glyphUtf8(static_cast<uint8_t>(cell));
+        int run = 1;
+        while (col + run <= last && wantedCell(screen, page, col + run, row) == cell) ++run;
+        out += glyph;
+        const std::string count = std::to_string(run - 1);
+        // tmux repeats only a single-byte character; wider glyphs are written out.
+        if (options.repeat && run > 1 && glyph.size() == 1 &&
+            3 + count.size() < static_cast<size_t>(run - 1) * glyph.size()) {
+            out += "\x1b[";
+            out += count;
+            out += 'b';
+        } else {
+            for (int i = 1; i < run; ++i) out += glyph;
+        }
+        for (int i = 0; i < run; ++i) screen.cells[static_cast<size_t>(row * screen.cols + col + i)] = cell;
+        col += run;
+    }
+    // At the last column the terminal's cursor is in its pending-wrap state: not to be trusted.
+    screen.cursorCol = last + 1 < screen.cols ? last + 1 : -1;
+    if (screen.cursorCol < 0) screen.cursorRow = -1;
+}
+
+}  // namespace
+
+void resetScreen(TerminalScreen& screen, int cols, int rows) {
+    screen.cols = cols;
+    screen.rows = rows;
+    screen.cells.assign(static_cast<size_t>(cols * rows), unknownCell);
+    screen.cursorCol = screen.cursorRow = -1;
+    screen.attribute = -1;
+    screen.noticeShown = false;
+}
+
+bool screenFitsPage(const TerminalScreen& screen) {
+    return screen.cols >= pageCols && screen.rows >= pageRows;
+}
+
+std::string attributeSgr(uint8_t attribute, const FrameOptions& options) {
+    std::string out;
+    appendSgrChange(out, -1, attribute, options);
+    return out;
+}
+
+std::string encodeFrame(TerminalScreen& screen, const PageView& view,
+                        const std::vector<RowShift>& shifts, const FrameOptions& options) {
+    std::string out;
+    for (const RowShift& shift : shifts) applyShift(out, screen, shift);
+    for (int row = 0; row < screen.rows; ++row) {
+        int col = 0;
+        while (col < screen.cols) {
+            const auto differs = [&](int c) {
+                return screen.cells[static_cast<size_t>(row * screen.cols + c)] !=
+                       wantedCell(screen, view.page, c, row);
+            };
+            if (!differs(col)) {
+                ++col;
+                continue;
+            }
+            int last = col;
+            for (int next = col + 1; next < screen.cols && next - last <= mergeGap + 1; ++next)
+                if (differs(next)) last = next;
+            hideCursor(out, screen);
+            writeSpan(out, screen, view.page, row, col, last, options);
+            col = last + 1;
+        }
+    }
+    const int cursorCol = pageLeft(screen) + view.cursorCol - 1;
+    const int cursorRow = pageTop(screen) + view.cursorRow - 1;
+    if (view.cursorVisible) {
+        moveCursor(out, screen, cursorCol, cursorRow);
+        if (screen.cursorVisible != 1) {
+            out += "\x1b[?25h";
+            screen.cursorVisible = 1;
+        }
+    } else {
+        hideCursor(out, screen);
+    }
+    if (options.synchronized && !out.empty()) out = "\x1b[?2026h" + out + "\x1b[?2026l";
+    return out;
+}
+
+std::string encodeSizeNotice(TerminalScreen& screen) {
+    const int cols = screen.cols, rows = screen.rows;
+    resetScreen(screen, cols, rows);
+    screen.noticeShown = true;
+    screen.cursorVisible = 0;
+    std::string notice = "docviewer needs a terminal of at least 80 x 25; this one is " +
+                         std::to_string(cols) + " x " + std::to_string(rows) + ".";
+    if (static_cast<int>(notice.size()) > cols) notice.resize(static_cast<size_t>(cols > 0 ? cols : 0));
+    return "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + notice;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the terminal shows, and the bytes that bring it to show the text page.
+//
+// The terminal keeps a copy of every cell it has been sent; a frame sends only the cells that
+// differ, with as few cursor moves and colour changes as it can, and shows whole-row moves of
+// the page as terminal scrolls. The page sits centred in a terminal larger than 80 x 25.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FrameOptions {
+    bool trueColor = true;      // exact VGA colours; otherwise the 16 standard SGR colours
+    bool repeat = true;         // REP (CSI n b) for runs of equal ASCII cells
+    bool synchronized = false;  // wrap each frame in mode 2026
+};
+
+struct TerminalScreen {
+    int cols = 0, rows = 0;
+    std::vector<uint16_t> cells;  // glyph byte | attribute << 8, or unknownCell
+    int cursorCol = -1, cursorRow = -1;  // 0-based; -1 when not known
+    int cursorVisible = -1;              // 0, 1, or -1 when not known
+    int attribute = -1;                  // the SGR state in force; -1 when not known
+    bool noticeShown = false;            // the terminal shows the size notice
+};
+inline constexpr uint16_t unknownCell = 0xFFFF;
+
+// The page and the console cursor as the program left them.
+struct PageView {
+    const uint8_t* page;  // 2000 cells of glyph and attribute
+    int cursorCol, cursorRow;  // 1-based screen cell
+    bool cursorVisible;
+};
+
+// Page rows top..bottom (1-based) moved by delta rows (negative: up).
+struct RowShift {
+    int top, bottom, delta;
+};
+
+// A terminal of the given size whose every cell is unknown, as after a resize.
+void resetScreen(TerminalScreen& screen, int cols, int rows);
+bool screenFitsPage(const TerminalScreen& screen);
+// The bytes that make the terminal show the page; screen then describes what it shows.
+std::string encodeFrame(TerminalScreen& screen, const PageView& view,
+                        const std::vector<RowShift>& shifts, const FrameOptions& options);
+// For a terminal too small for the page: one line saying what size is needed.
+std::string encodeSizeNotice(TerminalScreen& screen);
+// SGR for an attribute, from no known state.
+std::string attributeSgr(uint8_t attribute, const FrameOptions& options);

@@ -1,0 +1,41 @@
+#pragma once
+// The terminal's input as the PC keyboard would have given it. Bytes are tokenised as
+// ECMA-48 (C0 controls, CSI, SS3, strings, UTF-8), and the tokens are mapped through one
+// table to key bytes: an ordinary key is its code page 437 byte, an extended key is 0
+// followed by its scan code. Unknown sequences are consumed whole and give nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A lone ESC is told from the start of a sequence by the silence after it.
+inline constexpr int64_t escapeTimeoutMs = 50;
+
+struct TerminalReply {
+    enum class Kind : uint8_t { deviceAttributes, modeReport } kind;
+    int mode;   // modeReport: the mode asked about
+    int value;  // modeReport: 0 not recognised, 1 set, 2 reset, 3 permanently set, 4 permanently reset
+};
+
+struct DecodedInput {
+    std::string keys;        // key bytes in the order typed
+    int verticalMotion = 0;  // pointer rows moved toward the bottom, plus wheel notches
+    std::vector<TerminalReply> replies;
+};
+
+struct InputDecoder {
+    std::string pending;  // the start of a sequence that has not ended yet
+    int64_t pendingSinceMs = 0;
+    bool pasting = false;
+    // A sequence or string too long to be anything of ours is skipped to its end, not held.
+    enum class Skipping : uint8_t { nothing, sequence, string } skipping = Skipping::nothing;
+    int pointerRow = 0;  // row of the last pointer report; 0 before the first
+};
+
+void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, DecodedInput& out);
+// When an unfinished sequence waits, the time at which it counts as finished.
+std::optional<int64_t> inputDeadline(const InputDecoder& decoder);
+// At or after the deadline: a waiting lone ESC becomes the ESC key, anything else is dropped.
+void expireInput(InputDecoder& decoder, int64_t nowMs, DecodedInput& out);

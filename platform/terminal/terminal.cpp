@@ -1,0 +1,344 @@
+// The terminal back-end: shows the text page in the terminal the program runs in and turns
+// the terminal's input into PC key bytes.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/codepage437.h"
+#include "platform/console.h"
+#include "platform/mousedriver.h"
+#include "platform/terminal/framewriter.h"
+#include "platform/terminal/inputdecoder.h"
+
+namespace {
+
+// Everything the terminal is given back on the way out, in one write that a signal handler
+// can make: colours, scroll region, mouse and paste reporting, wrap, cursor, main screen.
+constexpr char restoreBytes[] =
+    "\x1b[0m\x1b[r\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?7h\x1b[?25h"
+    "\x1b[?1049l";
+constexpr char enterBytes[] = "\x1b[?1049h\x1b[?7l\x1b[?2004h\x1b[0m\x1b[2J";
+
+constexpr int64_t framesApartMs = 16;  // a long job shows at most about 60 frames a second
+
+struct Terminal {
+    int inFd = -1, outFd = -1;
+    bool stdoutIsTerminal = false;
+    termios saved{};
+    TerminalScreen shown;
+    FrameOptions options;
+    InputDecoder decoder;
+    std::deque<uint8_t> keys;
+    int motion = 0;
+    std::vector<TerminalReply> replies;
+    std::vector<RowShift> shifts;
+    int64_t lastFrameMs = 0;
+    int wakePipe[2] = {-1, -1};
+};
+
+Terminal term;
+bool opened = false;
+std::atomic<bool> restored{false};
+volatile sig_atomic_t resizePending = 0;
+
+int64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // a terminal that has gone away; its input side notices and ends the run
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+// Safe in a signal handler, and does its work once however many ways out are taken.
+void restoreTerminal() {
+    if (!opened || restored.exchange(true)) return;
+    const char* p = restoreBytes;
+    size_t left = sizeof restoreBytes - 1;
+    while (left > 0) {
+        const ssize_t n = write(term.outFd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    tcsetattr(term.inFd, TCSADRAIN, &term.saved);
+}
+
+void onFatalSignal(int signal) {
+    restoreTerminal();
+    raise(signal);  // the handler was reset: the signal now ends the process as it would have
+}
+
+void onResize(int) {
+    resizePending = 1;
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t n = write(term.wakePipe[1], "w", 1);
+    errno = saved;
+}
+
+void installSignalHandlers() {
+    struct sigaction fatal{};
+    fatal.sa_handler = onFatalSignal;
+    fatal.sa_flags = SA_RESETHAND;
+    sigemptyset(&fatal.sa_mask);
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                             SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ})
+        sigaction(signal, &fatal, nullptr);
+    struct sigaction resize{};
+    resize.sa_handler = onResize;
+    resize.sa_flags = SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, nullptr);
+}
+
+void readSize() {
+    winsize size{};
+    if (ioctl(term.outFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        size.ws_col = 80;
+        size.ws_row = 25;
+    }
+    resetScreen(term.shown, size.ws_col, size.ws_row);
+}
+
+FrameOptions optionsFor(const char* termName) {
+    FrameOptions options;
+    const std::string name = termName != nullptr ? termName : "";
+    // The Linux console has neither 24-bit colour nor REP.
+    if (name == "linux") options.trueColor = options.repeat = false;
+    return options;
+}
+
+[[noreturn]] void noTerminal(const char* why) {
+    std::fprintf(stderr, "docviewer: no terminal to run in (%s)\n", why);
+    std::exit(1);
+}
+
+void openTerminal() {
+    opened = true;
+    term.stdoutIsTerminal = isatty(STDOUT_FILENO) != 0;
+    if (isatty(STDIN_FILENO) != 0 && term.stdoutIsTerminal) {
+        term.inFd = STDIN_FILENO;
+        term.outFd = STDOUT_FILENO;
+    } else {
+        const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            opened = false;
+            noTerminal(std::strerror(errno));
+        }
+        term.inFd = term.outFd = fd;
+    }
+    if (tcgetattr(term.inFd, &term.saved) != 0) {
+        opened = false;
+        noTerminal(std::strerror(errno));
+    }
+    if (pipe2(term.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        opened = false;
+        noTerminal(std::strerror(errno));
+    }
+    installSignalHandlers();
+
+    termios raw = term.saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(term.inFd, TCSADRAIN, &raw);
+
+    term.options = optionsFor(std::getenv("TERM"));
+    readSize();
+    writeAll(term.outFd, enterBytes);
+    term.shown.attribute = -1;
+}
+
+Terminal& terminal() {
+    if (!opened) openTerminal();
+    return term;
+}
+
+// The terminal hung up or its descriptor failed: nothing can be shown or read any more.
+[[noreturn]] void terminalLost() {
+    restoreTerminal();
+    _exit(1);
+}
+
+void present() {
+    Terminal& t = terminal();
+    if (resizePending != 0) {
+        resizePending = 0;
+        readSize();
+        t.shifts.clear();
+    }
+    std::string frame;
+    if (!screenFitsPage(t.shown)) {
+        if (!t.shown.noticeShown) frame = encodeSizeNotice(t.shown);
+        t.shifts.clear();
+    } else {
+        const PageView view{textPage, console.cursorCol, console.cursorRow,
+                            console.cursorShape == CursorShape::normal};
+        frame = encodeFrame(t.shown, view, t.shifts, t.options);
+        t.shifts.clear();
+    }
+    writeAll(t.outFd, frame);
+    t.lastFrameMs = nowMs();
+}
+
+void presentIfDue() {
+    if (nowMs() - terminal().lastFrameMs >= framesApartMs) present();
+}
+
+void takeDecoded(DecodedInput& decoded) {
+    for (const char key : decoded.keys) term.keys.push_back(static_cast<uint8_t>(key));
+    term.motion += decoded.verticalMotion;
+    term.replies.insert(term.replies.end(), decoded.replies.begin(), decoded.replies.end());
+}
+
+// Waits at most timeoutMs (-1: without limit) for the terminal to say something, and takes
+// in what it says. Returns when input, a resize or the timeout came.
+void pumpInput(int timeoutMs) {
+    Terminal& t = terminal();
+    DecodedInput decoded;
+    if (const auto deadline = inputDeadline(t.decoder)) {
+        const int64_t left = *deadline - nowMs();
+        if (timeoutMs < 0 || left < timeoutMs) timeoutMs = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd fds[2] = {{t.inFd, POLLIN, 0}, {t.wakePipe[0], POLLIN, 0}};
+    const int ready = poll(fds, 2, timeoutMs);
+    if (ready < 0 && errno != EINTR) terminalLost();
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+        char drain[64];
+        while (read(t.wakePipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        char bytes[4096];
+        const ssize_t n = read(t.inFd, bytes, sizeof bytes);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) terminalLost();
+        if (n > 0) decodeInput(t.decoder, std::string_view(bytes, static_cast<size_t>(n)), nowMs(), decoded);
+    }
+    expireInput(t.decoder, nowMs(), decoded);
+    takeDecoded(decoded);
+    if (resizePending != 0) present();
+}
+
+bool holdsText(uint16_t cell) {
+    const auto glyph = static_cast<uint8_t>(cell);
+    const int background = (cell >> 12) & 0x07;
+    return (glyph != ' ' && glyph != 0 && glyph != 0xFF) || background != 0;
+}
+
+// The rows of the final page that hold text, in their colours, for the main screen.
+std::string finalText() {
+    int first = -1, last = -1;
+    std::vector<int> lengths(25, 0);
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+            const uint8_t* cell = textPage + 2 * (row * 80 + col);
+            if (holdsText(static_cast<uint16_t>(cell[0] | cell[1] << 8))) {
+                lengths[static_cast<size_t>(row)] = col + 1;
+                if (first < 0) first = row;
+                last = row;
+            }
+        }
+    std::string out;
+    if (first < 0) return out;
+    for (int row = first; row <= last; ++row) {
+        int attribute = -1;
+        for (int col = 0; col < lengths[static_cast<size_t>(row)]; ++col) {
+            const uint8_t* cell = textPage + 2 * (row * 80 + col);
+            if (cell[1] != attribute) {
+                attribute = cell[1];
+                out += attributeSgr(cell[1], term.options);
+            }
+            out += glyphUtf8(cell[0]);
+        }
+        out += "\x1b[0m\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+void ringBell() {
+    present();
+    writeAll(terminal().outFd, "\a");
+}
+
+void writeStandardOutput(const char* text) {
+    Terminal& t = terminal();
+    if (t.stdoutIsTerminal) {
+        consolePrint(text);
+        present();
+    } else {
+        writeAll(STDOUT_FILENO, text);
+    }
+}
+
+uint8_t readKeyByte() {
+    present();
+    while (term.keys.empty()) pumpInput(-1);
+    const uint8_t key = term.keys.front();
+    term.keys.pop_front();
+    return key;
+}
+
+bool keyWaiting() {
+    presentIfDue();
+    if (term.keys.empty()) pumpInput(0);
+    return !term.keys.empty();
+}
+
+void delayMilliseconds(uint16_t ms) {
+    present();
+    const int64_t until = nowMs() + ms;
+    for (int64_t left = ms; left > 0; left = until - nowMs()) pumpInput(static_cast<int>(left));
+}
+
+void endProgram(int status) {
+    if (opened) {
+        restoreTerminal();
+        // The main screen keeps what the program said last: the farewell or an error message.
+        writeAll(term.outFd, finalText());
+    }
+    std::exit(status);
+}
+
+void noteRowShift(int16_t top, int16_t bottom, int16_t delta) {
+    terminal().shifts.push_back({top, bottom, delta});
+}
+
+bool mouseDriverPresent() { return false; }
+
+int16_t readMotionCounter() {
+    present();
+    if (term.motion == 0 && term.keys.empty()) pumpInput(-1);
+    const int motion = term.motion;
+    term.motion = 0;
+    return static_cast<int16_t>(motion);
+}

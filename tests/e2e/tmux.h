@@ -1,0 +1,51 @@
+#pragma once
+// A private tmux server running one program in an 80 x 25 pane, for end-to-end tests: keys
+// go in with send-keys, the screen comes back from capture-pane with its colours.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Cell {
+    std::string glyph;            // UTF-8
+    std::optional<uint32_t> fg;   // 0xRRGGBB of a 24-bit colour; empty for the default
+    std::optional<uint32_t> bg;
+    bool blink = false;
+};
+using Screen = std::vector<std::vector<Cell>>;
+
+// Runs argv, waits for it, and gives its standard output; the exit status goes to *status.
+std::string runCommand(const std::vector<std::string>& argv, int* status = nullptr);
+
+struct Tmux {
+    std::string dir;  // socket, status file and logs live here
+    std::string socket;
+
+    Tmux(int cols, int rows, const std::string& term = "tmux-256color");
+    ~Tmux();
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    std::string tmux(std::vector<std::string> args);
+    // Starts command in the pane; when it ends its exit status goes to a file and the pane
+    // stays, showing what the program left on the terminal.
+    void start(const std::string& command);
+    void keys(const std::vector<std::string>& tmuxKeyNames);
+    // A lone ESC, sent on its own and followed by a pause past the ESC timeout.
+    void escape();
+    void literal(const std::string& bytes);
+    Screen capture();
+    std::string row(int row);  // 1-based, the glyphs as UTF-8
+    // Polls the screen until the check holds; false after the timeout.
+    bool waitFor(const std::function<bool(const Screen&)>& check,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitForText(int row, const std::string& text);
+    // The program's exit status, once it has ended.
+    std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::string format(const std::string& tmuxFormat);  // display-message -p
+};
+
+std::string rowText(const Screen& screen, int row);

@@ -1,0 +1,82 @@
+// The built viewer in a real terminal.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/tmux.h"
+
+namespace {
+
+constexpr uint32_t yellow = 0xFFFF55, blue = 0x0000AA, red = 0xAA0000, lightGrey = 0xAAAAAA,
+                   black = 0x000000;
+
+const Cell& cellAt(const Screen& screen, int col, int row) {
+    return screen.at(static_cast<size_t>(row - 1)).at(static_cast<size_t>(col - 1));
+}
+
+}  // namespace
+
+TEST(ViewerInTmux, ScrollsTheDocumentAndGivesTheTerminalBack) {
+    Tmux tmux(80, 25);
+    tmux.start(VIEWER);
+    ASSERT_TRUE(tmux.waitForText(2, "% Read   4")) << tmux.row(2);
+    Screen screen = tmux.capture();
+    EXPECT_EQ(rowText(screen, 4).substr(0, 18), "EMBERS OF KALDRITH");
+    EXPECT_EQ(cellAt(screen, 1, 4).fg, yellow);
+    EXPECT_EQ(cellAt(screen, 80, 4).bg, blue);
+    EXPECT_EQ(cellAt(screen, 7, 2).glyph, "E");
+    EXPECT_EQ(cellAt(screen, 7, 2).fg, red);
+    EXPECT_EQ(cellAt(screen, 7, 2).bg, lightGrey);
+    EXPECT_EQ(cellAt(screen, 2, 2).fg, black);
+    EXPECT_EQ(cellAt(screen, 10, 2).glyph, "│");
+    EXPECT_EQ(cellAt(screen, 40, 1).glyph, "▀");
+    EXPECT_EQ(cellAt(screen, 40, 3).glyph, "▄");
+
+    tmux.keys({"Down"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    tmux.keys({"NPage"});
+    ASSERT_TRUE(tmux.waitForText(5, "  7. The Bindery"));
+    tmux.keys({"End"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read 100"));
+    EXPECT_EQ(tmux.row(25).substr(0, 12), "a coincidenc");
+    tmux.keys({"Home"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read   4"));
+    tmux.keys({"Up", "PPage"});  // nothing to go back to
+    tmux.escape();
+    ASSERT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+}
+
+TEST(ViewerWithoutTerminal, SaysSoAndEndsAtOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // no controlling terminal, so no /dev/tty either
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        execl(VIEWER, VIEWER, nullptr);
+        _exit(127);
+    }
+    close(err[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(message.find("docviewer: no terminal"), std::string::npos) << message;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}

@@ -1,0 +1,139 @@
+#include "platform/terminal/inputdecoder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+// Feeds the bytes in one read, then lets the ESC timeout pass.
+DecodedInput decodeAll(const std::string& bytes) {
+    InputDecoder decoder;
+    DecodedInput out;
+    decodeInput(decoder, bytes, 1000, out);
+    expireInput(decoder, 1000 + escapeTimeoutMs, out);
+    return out;
+}
+
+}  // namespace
+
+TEST(InputDecoder, SequencesBecomePcKeys) {
+    struct Case {
+        std::string bytes;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"a", "a"},
+        {"\x1b[A", ext(72)},          {"\x1b[B", ext(80)},     {"\x1b[C", ext(77)},
+        {"\x1b[D", ext(75)},          {"\x1bOA", ext(72)},     {"\x1b[H", ext(71)},
+        {"\x1b[F", ext(79)},          {"\x1bOH", ext(71)},     {"\x1bOF", ext(79)},
+        {"\x1b[1~", ext(71)},         {"\x1b[4~", ext(79)},    {"\x1b[7~", ext(71)},
+        {"\x1b[8~", ext(79)},         {"\x1b[5~", ext(73)},    {"\x1b[6~", ext(81)},
+        {"\x1b[2~", ext(82)},         {"\x1b[3~", ext(83)},
+        {"\x1bOP", ext(59)},          {"\x1bOQ", ext(60)},     {"\x1bOR", ext(61)},
+        {"\x1bOS", ext(62)},          {"\x1b[11~", ext(59)},   {"\x1b[14~", ext(62)},
+        {"\x1b[[A", ext(59)},         {"\x1b[[E", ext(63)},    {"\x1b[15~", ext(63)},
+        {"\x1b[17~", ext(64)},        {"\x1b[18~", ext(65)},   {"\x1b[19~", ext(66)},
+        {"\x1b[20~", ext(67)},        {"\x1b[21~", ext(68)},
+        {"\x1b[1;5A", ext(72)},       {"\x1b[5;3~", ext(73)},  {"\x1b[1;2P", ext(59)},
+        {"\x7f", "\b"},               {"\x08", "\b"},          {"\r", "\r"},
+        {"\n", "\r"},                 {"\x03", "\x03"},        {"\x18", "\x18"},
+        {"\x1bx", ext(45)},           {"\x1bQ", ext(16)},      {"\x1b" "1", ext(120)},
+        {"\xC3\xA9", "\x82"},         {"\xE2\x96\x91", "\xB0"},
+        {"\xE2\x82\xAC", ""},         // € has no code page 437 form
+        {"\xE2\x86\x91", ""},         // ↑ would read as Ctrl+X
+        {"\xFF", ""},                 {"\x00", ""},
+        {"\x1b", "\x1b"},             {"\x1b\x1b", "\x1b\x1b"},
+        {"\x1b[99~", ""},             {"\x1b[?25h", ""},       {"\x1b[200~", ""},
+        {"\x1b]0;title\x07", ""},     {"\x1bP1$r0m\x1b\\", ""}, {"\x1b_apc\x1b\\", ""},
+        {"\x1b[12;40R", ""},          {"\x1b[I", ""},          {"\x1bOZ", ""},
+        {"\x1b[1;2;3;4;5;6;7;8;9;0;1;2;3;4;5q", ""},
+        {"\x1b[A\x1b[Bq", ext(72) + ext(80) + "q"},
+        {"\x1b[\x01", "\x01"},        // broken off: the control stands on its own
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeAll(c.bytes).keys, c.keys) << testing::PrintToString(c.bytes);
+}
+
+TEST(InputDecoder, ALoneEscapeWaitsForTheTimeout) {
+    InputDecoder decoder;
+    DecodedInput out;
+    decodeInput(decoder, "\x1b", 0, out);
+    EXPECT_EQ(out.keys, "");
+    ASSERT_TRUE(inputDeadline(decoder).has_value());
+    EXPECT_EQ(*inputDeadline(decoder), escapeTimeoutMs);
+    expireInput(decoder, escapeTimeoutMs - 1, out);
+    EXPECT_EQ(out.keys, "");
+    decodeInput(decoder, "[A", escapeTimeoutMs - 1, out);  // just in time: a sequence
+    EXPECT_EQ(out.keys, ext(72));
+    EXPECT_FALSE(inputDeadline(decoder).has_value());
+
+    decodeInput(decoder, "\x1b", 100, out);
+    expireInput(decoder, 100 + escapeTimeoutMs, out);
+    EXPECT_EQ(out.keys, ext(72) + "\x1b");
+}
+
+TEST(InputDecoder, SequencesSplitAcrossReadsComeOutWhole) {
+    const std::string stream = "a\x1b[5~\xE2\x96\x91\x1b[<35;10;7M\x1bOPb";
+    for (size_t split = 0; split <= stream.size(); ++split) {
+        InputDecoder decoder;
+        DecodedInput out;
+        decodeInput(decoder, stream.substr(0, split), 0, out);
+        decodeInput(decoder, stream.substr(split), 10, out);
+        EXPECT_EQ(out.keys, "a" + ext(73) + "\xB0" + ext(59) + "b") << "split at " << split;
+    }
+}
+
+TEST(InputDecoder, UnfinishedSequencesAreDroppedAtTheTimeout) {
+    for (const std::string bytes : {"\x1b[", "\x1b[1;5", "\x1bO", "\x1b]0;title", "\xE2\x96"}) {
+        InputDecoder decoder;
+        DecodedInput out;
+        decodeInput(decoder, bytes, 0, out);
+        expireInput(decoder, escapeTimeoutMs, out);
+        EXPECT_EQ(out.keys, "") << testing::PrintToString(bytes);
+        decodeInput(decoder, "z", 60, out);
+        EXPECT_EQ(out.keys, "z") << testing::PrintToString(bytes);
+    }
+}
+
+TEST(InputDecoder, PointerReportsGiveVerticalMotionOnly) {
+    InputDecoder decoder;
+    DecodedInput out;
+    decodeInput(decoder, "\x1b[<35;10;7M", 0, out);  // the first report only sets the row
+    EXPECT_EQ(out.verticalMotion, 0);
+    decodeInput(decoder, "\x1b[<35;30;9M\x1b[<35;2;9M", 0, out);
+    EXPECT_EQ(out.verticalMotion, 2);
+    decodeInput(decoder, "\x1b[<0;2;4M\x1b[<0;2;4m", 0, out);  // a click moved the pointer up
+    EXPECT_EQ(out.verticalMotion, -3);
+    decodeInput(decoder, "\x1b[<65;2;4M\x1b[<65;2;4M\x1b[<64;2;4M\x1b[<66;2;4M", 0, out);
+    EXPECT_EQ(out.verticalMotion, -2);  // two notches down, one up, the sideways one ignored
+    EXPECT_EQ(out.keys, "");
+}
+
+TEST(InputDecoder, RepliesAreTakenApartFromKeys) {
+    const DecodedInput out = decodeAll("\x1b[?1003;2$y\x1b[?1;2c\x1b[?2026;0$yk");
+    EXPECT_EQ(out.keys, "k");
+    ASSERT_EQ(out.replies.size(), 3u);
+    EXPECT_EQ(out.replies[0].kind, TerminalReply::Kind::modeReport);
+    EXPECT_EQ(out.replies[0].mode, 1003);
+    EXPECT_EQ(out.replies[0].value, 2);
+    EXPECT_EQ(out.replies[1].kind, TerminalReply::Kind::deviceAttributes);
+    EXPECT_EQ(out.replies[2].mode, 2026);
+    EXPECT_EQ(out.replies[2].value, 0);
+}
+
+TEST(InputDecoder, PastedTextArrivesAsTypedCharactersWithoutLineEndsOrCommands) {
+    const DecodedInput out =
+        decodeAll("\x1b[200~one\r\ntwo\x1b[B\x1bOP\x03\tthr\xC3\xA9\x1b[201~\x1b[B");
+    EXPECT_EQ(out.keys, "onetwothr\x82" + ext(80));
+}
+
+TEST(InputDecoder, EndlessSequencesDoNotGrowWithoutBound) {
+    InputDecoder decoder;
+    DecodedInput out;
+    decodeInput(decoder, "\x1b[" + std::string(100000, '1'), 0, out);
+    EXPECT_LT(decoder.pending.size(), 1000u);
+    decodeInput(decoder, "\x1b]" + std::string(100000, 'x'), 0, out);
+    EXPECT_LT(decoder.pending.size(), 5000u);
+    EXPECT_EQ(out.keys.find('\0'), std::string::npos);
+}

@@ -1,0 +1,10 @@
+#include "window/fatalerror.h"
+
+#include "platform/console.h"
+
+void fatalError(const char* message) {
+    clearConsoleWindow();
+    setCursorShape(CursorShape::normal);
+    writeStandardOutput(message);
+    endProgram(255);
+}

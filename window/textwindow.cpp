@@ -1,0 +1,153 @@
+#include "window/textwindow.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/console.h"
+#include "window/fatalerror.h"
+
+int16_t fieldForeground = 14;
+int16_t fieldBackground = 4;
+uint8_t fillChar = 0xB0;
+
+TextWindow screenWindow(0, 0, 80, 25, 0, 1);
+
+namespace {
+
+// Every write goes through here: a cell off the visible page is never touched.
+void writeCell(int index, uint8_t ch, uint8_t attribute) {
+    if (index < 0 || index >= pageCells) return;
+    textPage[2 * index] = ch;
+    textPage[2 * index + 1] = attribute;
+}
+
+int16_t textLength(const char* text) { return static_cast<int16_t>(std::strlen(text)); }
+
+// A colour code's two characters read as a decimal number: leading white space skipped, an
+// optional sign, digits up to the first non-digit; no digits give 0.
+int colourCodeValue(char first, char second) {
+    const char digits[3] = {first, second, '\0'};
+    return std::atoi(digits);
+}
+
+}  // namespace
+
+int16_t cellOffset(int16_t col, int16_t row) { return static_cast<int16_t>(row * 80 + col - 81); }
+
+uint8_t makeAttribute(int16_t fg, int16_t bg) { return static_cast<uint8_t>(fg | (bg * 16)); }
+
+TextWindow::TextWindow(int16_t leftCol, int16_t topRow, int16_t w, int16_t h, int16_t fg,
+                       int16_t bg)
+    : left(leftCol), top(topRow), width(w), height(h), fgColor(fg), bgColor(bg), saveSlot(0) {
+    if (left == 0 && top != 0) left = static_cast<int16_t>((78 - width) / 2 + 1);
+    right = static_cast<int16_t>(left + width + 1);
+    bottom = static_cast<int16_t>(top + height + 1);
+    cursor = cellOffset(left, top);
+    attribute = makeAttribute(fgColor, bgColor);
+}
+
+TextWindow* makeWindow(int16_t left, int16_t top, int16_t width, int16_t height, int16_t fg,
+                       int16_t bg) {
+    auto* window = new (std::nothrow) TextWindow(left, top, width, height, fg, bg);
+    if (window == nullptr) fatalError("ERROR: Not enuff memory!");
+    return window;
+}
+
+void TextWindow::setBackground(int16_t bg) {
+    bgColor = bg;
+    attribute = static_cast<int16_t>((attribute & 0x0F) | (bg * 16));
+}
+
+int16_t TextWindow::centerColumn(const char* text) const {
+    return static_cast<int16_t>((width - textLength(text)) / 2 + 1);
+}
+
+void TextWindow::moveTo(int16_t col, int16_t row) {
+    cursor = cellOffset(static_cast<int16_t>(left + col), static_cast<int16_t>(top + row));
+    setCursorPosition(static_cast<int16_t>(left + col), static_cast<int16_t>(top + row));
+}
+
+void TextWindow::putChar(uint8_t ch, int16_t col, int16_t row) {
+    const int target =
+        col == 0 ? cursor
+                 : cellOffset(static_cast<int16_t>(left + col), static_cast<int16_t>(top + row));
+    writeCell(target, ch, static_cast<uint8_t>(attribute));
+    cursor = static_cast<int16_t>(target + 1);
+}
+
+void TextWindow::putCharColored(uint8_t ch, int16_t col, int16_t row, int16_t fg, int16_t bg) {
+    const int target =
+        cellOffset(static_cast<int16_t>(left + col), static_cast<int16_t>(top + row));
+    writeCell(target, ch, makeAttribute(fg, bg));
+    cursor = static_cast<int16_t>(target + 1);
+}
+
+void TextWindow::paintBackground(int16_t col, int16_t row, int16_t bg, int16_t length) {
+    if (length == 0) length = width;
+    const int start = cellOffset(static_cast<int16_t>(left + col), static_cast<int16_t>(top + row));
+    for (int index = start; index < start + length; ++index) {
+        if (index < 0 || index >= pageCells) continue;
+        uint8_t& cellAttribute = textPage[2 * index + 1];
+        cellAttribute = static_cast<uint8_t>((cellAttribute & 0x0F) | (bg * 16));
+    }
+}
+
+void TextWindow::putString(const char* text, int16_t col, int16_t row) {
+    if (col == 0) col = centerColumn(text);
+    for (const char* p = text; *p != '\0'; ++p, ++col) putChar(static_cast<uint8_t>(*p), col, row);
+}
+
+void TextWindow::putStringColored(const char* text, int16_t col, int16_t row, int16_t fg,
+                                  int16_t bg) {
+    if (col == 0) col = centerColumn(text);
+    for (const char* p = text; *p != '\0'; ++p, ++col)
+        putCharColored(static_cast<uint8_t>(*p), col, row, fg, bg);
+}
+
+void TextWindow::putStringPadded(const char* text, int16_t col, int16_t row, int16_t fieldWidth,
+                                 uint8_t pad) {
+    putString(text, col, row);
+    const int16_t length = textLength(text);
+    const uint8_t fill = pad == 0 ? fillChar : pad;
+    for (int k = 0; k < fieldWidth - length; ++k)
+        putChar(fill, static_cast<int16_t>(col + length + k), row);
+}
+
+void TextWindow::putCodedString(const char* text, int16_t col, int16_t row) {
+    if (col == 0) {
+        int codes = 0;
+        for (const char* p = text; *p != '\0'; ++p) codes += *p == '|';
+        const int visible = textLength(text) - 3 * codes;
+        col = static_cast<int16_t>((width - visible) / 2 + 1);
+    }
+    int colour = foreground();
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '|') {
+            // Never read past the terminator, whatever follows the "|".
+            const char first = p[1];
+            const char second = first == '\0' ? '\0' : p[2];
+            colour = colourCodeValue(first, second);
+            if (colour == 16) colour = 128;
+            p += first == '\0' ? 0 : (second == '\0' ? 1 : 2);
+            continue;
+        }
+        putCharColored(static_cast<uint8_t>(*p), col, row, static_cast<int16_t>(colour), bgColor);
+        ++col;
+    }
+}
+
+void TextWindow::clear() {
+    for (int16_t row = 1; row <= height; ++row)
+        for (int16_t col = 1; col <= width; ++col) putChar(' ', col, row);
+}
+
+void TextWindow::drawFrame() {
+    for (int16_t i = 0; i < width; ++i) {
+        screenWindow.putCharColored(0xDF, static_cast<int16_t>(left + 1 + i), top, 15, bgColor);
+    }
+    for (int16_t i = 0; i < width; ++i) {
+        screenWindow.putCharColored(0xDC, static_cast<int16_t>(left + 1 + i), bottom, 8, bgColor);
+    }
+    clear();
+}
