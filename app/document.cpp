@@ -5,6 +5,7 @@
 int16_t lineCount = 0;
 int16_t lastLine = -1;
 int16_t pageLines = 0;
+const uint8_t* documentBlob = documentRegion.data();
 
 namespace {
 
@@ -25,11 +26,11 @@ void useDocument(const uint8_t* blob) {
 }
 
 void setupDocument() {
-    const uint8_t* region = documentRegion.data();
+    const uint8_t* blob = documentBlob;
     // The region is stamped into the built program after linking: hide its compiled-in
     // content from the optimiser so that every read goes to the image.
-    __asm__("" : "+r"(region));
-    useDocument(region);
+    __asm__("" : "+r"(blob));
+    useDocument(blob);
 }
 
 const char* lineText(int16_t i) {

@@ -7,7 +7,11 @@ extern int16_t lineCount;  // number of lines
 extern int16_t lastLine;   // lineCount - 1
 extern int16_t pageLines;  // lines on one viewer page: lineCount, at most 22
 
-// Reads the header of the blob in documentRegion.
+// Where setupDocument finds the blob: the program's own document region. Tests point it at
+// documents of their own.
+extern const uint8_t* documentBlob;
+
+// Reads the header of the blob at documentBlob.
 void setupDocument();
 // Reads the header of the blob that begins at blob; the blob is trusted as built.
 void useDocument(const uint8_t* blob);

@@ -1,7 +1,3 @@
 #include "app/mainflow.h"
-#include "platform/console.h"
 
-int main() {
-    runProgram();
-    endProgram(0);
-}
+int main() { runProgram(); }

@@ -2,17 +2,87 @@
 
 #include "app/document.h"
 #include "app/viewer.h"
+#include "input/keys.h"
+#include "mouse/mouse.h"
 #include "platform/console.h"
+#include "screenimage/screenimage.h"
 #include "window/textwindow.h"
 
 int16_t mousePresent = 0;
 TextWindow* docWindow = nullptr;
 TextWindow* statusWindow = nullptr;
+int16_t menuSelection = 0;
+
+const char farewellLine[] = "|14Thanks for choosing |12Z|15O|09R|07/|11Morvenhal!";
 
 void runProgram() {
     setCursorShape(CursorShape::hidden);
+    writeStandardOutput("Mouse Autodetection - Please wait...");
+    if (detectMouse() != 0) {
+        mousePresent = 1;
+        setMouseSensitivity(17, 17);
+    }
     docWindow = makeWindow(0, 3, 80, 22, 14, 1);
     statusWindow = makeWindow(0, 1, 80, 1, 0, 7);
     setupDocument();
-    runViewer();
+    runMainMenu();
+    showExitScreen();
+    endProgram(0);
+}
+
+void runMainMenu() {
+    setConsoleWindow(1, 1, 80, 25);
+    setTextBackground(0);
+    clearConsoleWindow();
+    decodeScreenImage(menuScreen.bytes, textPage, menuScreen.length);
+    menuSelection = 0;
+    int16_t previous = 0;
+    for (;;) {
+        if (previous != menuSelection) {
+            highlightMenuRow(previous, false);
+            previous = menuSelection;
+        }
+        highlightMenuRow(menuSelection, true);
+        const KeyCode key = readKey("\r\033", "HP", 1);
+        if (key == keyEscape) return;
+        if (key == keyUp || key == keyDown) {
+            menuSelection = static_cast<int16_t>(1 - menuSelection);
+        } else if (key == keyEnter) {
+            if (menuSelection == 0) runViewer();
+            previous = menuSelection;
+        }
+    }
+}
+
+void highlightMenuRow(int16_t option, bool selected) {
+    const auto row = static_cast<int16_t>(17 + option);
+    if (selected) {
+        paintCellRun(27, row, 1, 0, 3);
+        paintCellRun(30, row, 15, 1, 22);
+        paintCellRun(52, row, 1, 0, 3);
+    } else {
+        paintCellRun(27, row, 0, 0, 3);
+        paintCellRun(30, row, 12, 0, 22);
+        paintCellRun(52, row, 0, 0, 3);
+    }
+}
+
+void paintCellRun(int16_t col, int16_t row, int16_t fg, int16_t bg, int16_t count) {
+    const int first = cellOffset(col, row);
+    for (int index = first; index < first + count; ++index)
+        if (index >= 0 && index < pageCells) textPage[2 * index + 1] = makeAttribute(fg, bg);
+}
+
+void showExitScreen() {
+    setConsoleWindow(1, 1, 80, 25);
+    setTextColor(7);
+    setTextBackground(0);
+    clearConsoleWindow();
+    decodeScreenImage(exitScreen.bytes, textPage, exitScreen.length);
+    readKeyByte();
+    setCursorShape(CursorShape::normal);
+    screenWindow.setBackground(0);
+    clearConsoleWindow();
+    screenWindow.putCodedString(farewellLine, 1, 1);
+    if (mousePresent != 0) setMouseSensitivity(50, 50);
 }

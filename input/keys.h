@@ -22,3 +22,16 @@ inline constexpr KeyCode keyEnd = 179;
 inline constexpr KeyCode keyDown = 180;
 inline constexpr KeyCode keyPageDown = 181;
 inline constexpr KeyCode keyDelete = 183;
+
+// Position (1-based) of the member of the key set that key matches, or 0. A set lists its
+// members; ".." between two characters adds every value strictly between them; values
+// compare as signed 8-bit numbers, so bytes above 127 lie below every ASCII character.
+int16_t keyInSet(uint8_t key, const char* set);
+// Waits for a key that the sets admit: an ordinary key through ordinarySet (upper-cased
+// first when upperCase is set), an extended key by its scan code through extendedSet.
+// Every other key is dropped.
+KeyCode readKey(const char* ordinarySet, const char* extendedSet, int16_t upperCase);
+// 1 when a byte of the text lies outside 32 to 126.
+int16_t hasControlChars(const char* text);
+// Pads the text with spaces to length characters; a longer text stays as it is.
+char* padRight(char* buffer, int16_t length);

@@ -76,14 +76,19 @@ void noteRowShift(int16_t, int16_t, int16_t delta) { machine.rowShifts.push_back
 
 bool mouseDriverPresent() { return machine.mouseAttached; }
 
-// One poll takes the motion counted so far plus one scripted motion, if that comes next.
+void setDriverSensitivity(int16_t speed, int16_t threshold) {
+    machine.sensitivities.push_back(speed);
+    machine.sensitivities.push_back(threshold);
+}
+
+// A poll first takes the motion made while nobody polled, else the next scripted motion.
 int16_t readMotionCounter() {
     ++machine.motionReads;
     int motion = machine.pendingMotion;
     machine.pendingMotion = 0;
-    if (machine.next < machine.script.size() &&
+    if (motion == 0 && machine.next < machine.script.size() &&
         machine.script[machine.next].kind == ScriptEvent::Kind::motion)
-        motion += machine.script[machine.next++].motion;
+        motion = machine.script[machine.next++].motion;
     else if (motion == 0 && machine.next >= machine.script.size())
         throw ScriptExhausted{};
     return static_cast<int16_t>(motion);

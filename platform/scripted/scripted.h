@@ -35,6 +35,7 @@ struct ScriptedMachine {
     std::string standardOutput;
     int bells = 0;
     int motionReads = 0;
+    std::vector<int16_t> sensitivities;  // speed, threshold of every call, in order
     bool recordScreens = false;
     std::vector<ScreenRecord> screens;  // one per key read while recordScreens
     bool afterExtendedPrefix = false;

@@ -24,6 +24,7 @@
 #include "platform/mousedriver.h"
 #include "platform/terminal/framewriter.h"
 #include "platform/terminal/inputdecoder.h"
+#include "platform/terminal/terminalanswers.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ constexpr char restoreBytes[] =
 constexpr char enterBytes[] = "\x1b[?1049h\x1b[?7l\x1b[?2004h\x1b[0m\x1b[2J";
 
 constexpr int64_t framesApartMs = 16;  // a long job shows at most about 60 frames a second
+constexpr int64_t detectionLimitMs = 250;  // how long a silent terminal holds up start-up
 
 struct Terminal {
     int inFd = -1, outFd = -1;
@@ -333,7 +335,30 @@ void noteRowShift(int16_t top, int16_t bottom, int16_t delta) {
     terminal().shifts.push_back({top, bottom, delta});
 }
 
-bool mouseDriverPresent() { return false; }
+bool mouseDriverPresent() {
+    Terminal& t = terminal();
+    present();
+    t.replies.clear();
+    // The mode queries come first: the device-attributes reply after them, which every
+    // terminal of this century sends, says that no mode reply is still on its way.
+    writeAll(t.outFd, "\x1b[?1003$p\x1b[?1006$p\x1b[?2026$p\x1b[c");
+    const int64_t until = nowMs() + detectionLimitMs;
+    const auto answered = [&t] {
+        for (const TerminalReply& reply : t.replies)
+            if (reply.kind == TerminalReply::Kind::deviceAttributes) return true;
+        return false;
+    };
+    for (int64_t left = detectionLimitMs; !answered() && left > 0; left = until - nowMs())
+        pumpInput(static_cast<int>(left));
+    const MouseAnswer answer = mouseAnswer(t.replies, answered(), std::getenv("TERM"));
+    t.options.synchronized = answer.synchronizedOutput;
+    t.replies.clear();
+    if (answer.mouse) writeAll(t.outFd, "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h");
+    return answer.mouse;
+}
+
+// A terminal has no sensitivity to set: the pointer moves by character cells.
+void setDriverSensitivity(int16_t, int16_t) {}
 
 int16_t readMotionCounter() {
     present();

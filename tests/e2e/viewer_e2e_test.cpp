@@ -15,7 +15,7 @@
 namespace {
 
 constexpr uint32_t yellow = 0xFFFF55, blue = 0x0000AA, red = 0xAA0000, lightGrey = 0xAAAAAA,
-                   black = 0x000000;
+                   black = 0x000000, white = 0xFFFFFF, lightRed = 0xFF5555, lightCyan = 0x55FFFF;
 
 const Cell& cellAt(const Screen& screen, int col, int row) {
     return screen.at(static_cast<size_t>(row - 1)).at(static_cast<size_t>(col - 1));
@@ -23,11 +23,25 @@ const Cell& cellAt(const Screen& screen, int col, int row) {
 
 }  // namespace
 
-TEST(ViewerInTmux, ScrollsTheDocumentAndGivesTheTerminalBack) {
+TEST(ViewerInTmux, MenuViewerExitAndTheTerminalGivenBack) {
     Tmux tmux(80, 25);
     tmux.start(VIEWER);
-    ASSERT_TRUE(tmux.waitForText(2, "% Read   4")) << tmux.row(2);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer")) << tmux.row(17);
     Screen screen = tmux.capture();
+    EXPECT_EQ(rowText(screen, 12).substr(26, 5), "D O X");
+    EXPECT_EQ(cellAt(screen, 32, 17).fg, white);
+    EXPECT_EQ(cellAt(screen, 32, 17).bg, blue);
+    EXPECT_EQ(cellAt(screen, 33, 18).fg, lightRed);
+    EXPECT_EQ(tmux.format("#{mouse_any_flag} #{mouse_sgr_flag} #{alternate_on}"), "1 1 1");
+
+    tmux.keys({"Down"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return cellAt(s, 33, 18).bg == blue; }));
+    tmux.keys({"Down"});  // wraps to the first option
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return cellAt(s, 32, 17).bg == blue; }));
+
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read   4")) << tmux.row(2);
+    screen = tmux.capture();
     EXPECT_EQ(rowText(screen, 4).substr(0, 18), "EMBERS OF KALDRITH");
     EXPECT_EQ(cellAt(screen, 1, 4).fg, yellow);
     EXPECT_EQ(cellAt(screen, 80, 4).bg, blue);
@@ -48,10 +62,26 @@ TEST(ViewerInTmux, ScrollsTheDocumentAndGivesTheTerminalBack) {
     EXPECT_EQ(tmux.row(25).substr(0, 12), "a coincidenc");
     tmux.keys({"Home"});
     ASSERT_TRUE(tmux.waitForText(2, "% Read   4"));
-    tmux.keys({"Up", "PPage"});  // nothing to go back to
+    // The pointer moving down three rows: one line on, however far it went.
+    tmux.literal("\x1b[<35;10;5M");
+    tmux.literal("\x1b[<35;10;8M");
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 4).rfind("Written", 0) != 0 && rowText(s, 5).rfind("Written", 0) == 0; }));
+    tmux.literal("\x1b[<64;10;8M");  // a wheel notch up
+    ASSERT_TRUE(tmux.waitForText(4, "EMBERS OF KALDRITH"));
+
     tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(17, "Kit Farrel [ghosts]")) << tmux.row(17);
+    tmux.keys({"x"});
     ASSERT_EQ(tmux.exitStatus(), 0);
-    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+    screen = tmux.capture();
+    EXPECT_EQ(rowText(screen, 1).substr(0, 34), "Thanks for choosing ZOR/Morvenhal!");
+    EXPECT_EQ(cellAt(screen, 1, 1).fg, yellow);
+    EXPECT_EQ(cellAt(screen, 21, 1).fg, lightRed);
+    EXPECT_EQ(cellAt(screen, 25, 1).fg, lightCyan);
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}"),
+              "0 1 0 0");
 }
 
 TEST(ViewerWithoutTerminal, SaysSoAndEndsAtOnce) {

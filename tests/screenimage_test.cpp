@@ -1,0 +1,184 @@
+#include "screenimage/screenimage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/console.h"
+#include "platform/scripted/scripted.h"
+#include "tests/support/goldenscreen.h"
+#include "tools/imgpack/imageencoder.h"
+
+namespace {
+
+void decode(const std::vector<uint8_t>& stream) {
+    decodeScreenImage(stream.data(), textPage, static_cast<uint16_t>(stream.size()));
+}
+
+uint8_t glyphAt(int col, int row) { return textPage[2 * ((row - 1) * 80 + col - 1)]; }
+
+// A page cleared as the menu clears it: spaces, light grey on black.
+void clearPage() {
+    resetMachine();
+    clearConsoleWindow();
+}
+
+}  // namespace
+
+TEST(ScreenImage, CodesWriteCellsAndColours) {
+    struct Case {
+        std::vector<uint8_t> stream;
+        int col, row;  // a cell to look at
+        uint8_t ch, attribute;
+    };
+    const Case cases[] = {
+        {{'A'}, 1, 1, 'A', 0x00},                       // black on black before any colour
+        {{14, 17, 'A'}, 1, 1, 'A', 0x1E},
+        {{14, 17, 27, 18, 'A'}, 1, 1, 'A', 0xAE},       // a background keeps fg and blink
+        {{14, 17, 27, 3, 'A'}, 1, 1, 'A', 0x93},        // a foreground keeps bg and blink
+        {{14, 27, 27, 'A'}, 1, 1, 'A', 0x0E},           // two toggles cancel
+        {{25, 0, 'x'}, 2, 1, 'x', 0x00},                // one space
+        {{15, 26, 255, '#'}, 16, 4, '#', 0x0F},         // 256 cells: rows 1 to 3 and 16 more
+        {{15, 26, 255, '#'}, 17, 4, ' ', 0x07},
+        {{26, 0, 0x18}, 1, 1, 0x18, 0x00},              // a byte below 32 as a character
+        {{28, 29, 30, 31, 'q'}, 1, 1, 'q', 0x00},       // skipped codes
+        {{24, 'r'}, 1, 2, 'r', 0x00},                   // a row code first starts at row 2
+        {{25, 99, 24, 'n'}, 1, 2, 'n', 0x00},           // from the row start, not column 21
+        {{25, 99, 24, 'n'}, 20, 2, ' ', 0x00},          // the spill stays where the next row
+        {{25, 99, 24, 'n'}, 21, 2, ' ', 0x07},          // ... did not overwrite it
+        {{'a', 25}, 2, 1, ' ', 0x07},                   // an unfinished run writes nothing
+        {{'a', 26, 3}, 2, 1, ' ', 0x07},
+    };
+    for (const Case& c : cases) {
+        clearPage();
+        decode(c.stream);
+        EXPECT_EQ(glyphAt(c.col, c.row), c.ch) << testing::PrintToString(c.stream);
+        EXPECT_EQ(textPage[2 * ((c.row - 1) * 80 + c.col - 1) + 1], c.attribute)
+            << testing::PrintToString(c.stream);
+    }
+}
+
+TEST(ScreenImage, LengthZeroAndWritesPastThePageTouchNothing) {
+    clearPage();
+    const std::vector<uint8_t> before(adapterMemory, adapterMemory + sizeof adapterMemory);
+    const uint8_t stream[] = {'x'};
+    decodeScreenImage(stream, textPage, 0);
+    EXPECT_EQ(std::vector<uint8_t>(adapterMemory, adapterMemory + sizeof adapterMemory), before);
+
+    std::vector<uint8_t> past(24, 24);  // row 25
+    for (const int code : {26, 99, int{'@'}, 24, 24, int{'z'}}) past.push_back(static_cast<uint8_t>(code));
+    decode(past);
+    EXPECT_EQ(glyphAt(80, 25), '@');
+    for (size_t i = pageBytes; i < sizeof adapterMemory; ++i) ASSERT_EQ(adapterMemory[i], before[i]) << i;
+}
+
+TEST(ScreenImage, EncoderRoundTripsAPictureAndLeavesUnwrittenCellsAlone) {
+    Picture picture;
+    auto set = [&](int col, int row, uint8_t ch, int attribute) {
+        picture[static_cast<size_t>((row - 1) * 80 + col - 1)] = {ch, attribute};
+    };
+    for (int col = 1; col <= 80; ++col) set(col, 1, 0xDB, 0x4C);
+    for (int col = 5; col <= 9; ++col) set(col, 3, ' ', 0x10);
+    set(10, 3, 0x01, 0x0E);
+    set(20, 3, 'x', 0x0F);  // columns 11 to 19 unwritten: any colour will do
+    set(1, 25, 'e', 0x07);
+    const std::vector<uint8_t> stream = encodePicture(picture);
+    EXPECT_EQ(std::count(stream.begin(), stream.end(), 24), 25);
+    EXPECT_EQ(stream.back(), 0);
+    EXPECT_EQ(std::count(stream.begin(), stream.end(), 27), 0);
+    EXPECT_LT(stream.size(), 60u);
+
+    clearPage();
+    decode(stream);
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const PictureCell& cell = picture[static_cast<size_t>((row - 1) * 80 + col - 1)];
+            if (cell.attribute < 0) {
+                if (row != 3 || col > 20) {
+                    ASSERT_EQ(textPage[2 * ((row - 1) * 80 + col - 1) + 1], 0x07) << col << "," << row;
+                }
+                continue;
+            }
+            ASSERT_EQ(glyphAt(col, row), cell.ch) << col << "," << row;
+            ASSERT_EQ(textPage[2 * ((row - 1) * 80 + col - 1) + 1], cell.attribute) << col << "," << row;
+        }
+    EXPECT_EQ(glyphAt(15, 3), ' ');
+}
+
+TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
+    std::string rows;
+    for (int i = 0; i < 25; ++i) rows += "|" + std::string(80, ' ') + "|\n";
+    std::string dots;
+    for (int i = 0; i < 25; ++i) dots += "|" + std::string(80, '.') + "|\n";
+    EXPECT_TRUE(parsePictureSource("glyphs\n" + rows + "foreground\n" + dots + "background\n" + dots).picture);
+
+    const PictureSource shortRow = parsePictureSource("glyphs\n|abc|\n");
+    EXPECT_EQ(shortRow.line, 2);
+    EXPECT_EQ(shortRow.problem, "a row has 80 cells between | marks");
+    std::string badColour = dots;
+    badColour[5] = 'G';
+    const PictureSource colour = parsePictureSource("glyphs\n" + rows + "foreground\n" + badColour);
+    EXPECT_EQ(colour.line, 28);
+    EXPECT_EQ(colour.col, 6);
+    const PictureSource missing = parsePictureSource("glyphs\n" + rows);
+    EXPECT_EQ(missing.problem, "each layer needs 25 rows");
+}
+
+TEST(ScreenImage, MenuPictureFollowsItsLayout) {
+    clearPage();
+    setTextBackground(0);
+    clearConsoleWindow();
+    decodeScreenImage(menuScreen.bytes, textPage, menuScreen.length);
+    expectScreen("menu-picture", textPage);
+    const auto text = [](int row, int col, int length) { return screenRow(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(length)); };
+    struct Span {
+        int row, col;
+        std::string text;
+        uint8_t attribute;
+    };
+    const Span spans[] = {
+        {12, 27, "D O X", 0x0C},
+        {12, 35, "D E P A R T M E N T !", 0x0C},
+        {14, 12, "Do you want to read the documentation with our own viewer,", 0x0F},
+        {15, 13, "or create an ASCII file of the DoX in your current dir?", 0x0F},
+        {17, 27, "\xB0\xB1\xB2", 0x00},
+        {17, 30, "  ", 0x00},
+        {17, 32, "Use our own viewer", 0x0F},
+        {17, 52, "\xB2\xB1\xB0", 0x00},
+        {18, 27, "\xB0\xB1\xB2   ", 0x00},
+        {18, 33, "Create ASCII DoX   ", 0x0C},
+        {18, 52, "\xB2\xB1\xB0", 0x00},
+        {20, 25, "\xC4\xCD ", 0x09},
+        {20, 28, "Press ESC to exit ZOR-DoX ", 0x0F},
+        {20, 54, "\xCD\xC4", 0x09},
+    };
+    for (const Span& span : spans) {
+        EXPECT_EQ(text(span.row, span.col, static_cast<int>(span.text.size())), span.text) << span.text;
+        for (size_t i = 0; i < span.text.size(); ++i)
+            EXPECT_EQ(attributeAt(span.col + static_cast<int>(i), span.row), span.attribute) << span.text << " +" << i;
+    }
+    for (const int row : {1, 2, 3, 4, 5, 11, 13, 16, 19, 21, 22, 23, 24, 25})
+        for (int col = 1; col <= 80; ++col) EXPECT_EQ(attributeAt(col, row), 0x07) << row;
+    // The logo: block letters in rows 6 to 10, in their colours.
+    EXPECT_EQ(glyphAt(20, 6), 0xDB);
+    EXPECT_EQ(attributeAt(20, 6), 0x4C);
+    EXPECT_EQ(attributeAt(37, 6), 0x7F);
+    EXPECT_EQ(attributeAt(50, 6), 0x19);
+}
+
+TEST(ScreenImage, ExitPictureKeepsToItsRowsAndColumns) {
+    clearPage();
+    decodeScreenImage(exitScreen.bytes, textPage, exitScreen.length);
+    expectScreen("exit-picture", textPage);
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const bool inside = row <= 22 && col <= 72;
+            if (!inside) {
+                ASSERT_EQ(attributeAt(col, row), 0x07) << col << "," << row;
+            }
+        }
+    EXPECT_EQ(screenRow(22).substr(8, 63), std::string(63, '\xDF'));
+    EXPECT_EQ(exitScreen.bytes[exitScreen.length - 1], 0);
+}

@@ -1,0 +1,132 @@
+#include "tools/imgpack/imageencoder.h"
+
+#include <sstream>
+
+#include "platform/codepage437.h"
+
+namespace {
+
+constexpr uint8_t rowCode = 24, spaceRun = 25, charRun = 26;
+
+struct Encoder {
+    std::vector<uint8_t> out;
+    int attribute = 0;  // the decoder starts black on black
+
+    void setAttribute(int wanted) {
+        if ((wanted & 0x0F) != (attribute & 0x0F)) out.push_back(static_cast<uint8_t>(wanted & 0x0F));
+        if ((wanted & 0x70) != (attribute & 0x70))
+            out.push_back(static_cast<uint8_t>(16 + ((wanted >> 4) & 0x07)));
+        attribute = (attribute & 0x80) | (wanted & 0x7F);
+    }
+
+    void run(uint8_t ch, int count) {
+        while (count > 0) {
+            const int n = count > 256 ? 256 : count;
+            if (ch == ' ' && n >= 3) {
+                out.insert(out.end(), {spaceRun, static_cast<uint8_t>(n - 1)});
+            } else if (ch < 32 || n >= 4) {
+                out.insert(out.end(), {charRun, static_cast<uint8_t>(n - 1), ch});
+            } else {
+                out.insert(out.end(), static_cast<size_t>(n), ch);
+            }
+            count -= n;
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<uint8_t> encodePicture(const Picture& picture) {
+    Encoder encoder;
+    for (int row = 0; row < 25; ++row) {
+        const PictureCell* cells = &picture[static_cast<size_t>(row * 80)];
+        int last = 79;
+        while (last >= 0 && cells[last].attribute < 0) --last;
+        for (int col = 0; col <= last;) {
+            // A cell left alone takes a space in whatever colour is in force.
+            const bool anyColour = cells[col].attribute < 0;
+            const uint8_t ch = anyColour ? ' ' : cells[col].ch;
+            if (!anyColour) encoder.setAttribute(cells[col].attribute);
+            int count = 1;
+            while (col + count <= last) {
+                const PictureCell& next = cells[col + count];
+                const bool same = next.attribute < 0 ? ch == ' '
+                                                      : next.ch == ch && next.attribute == encoder.attribute;
+                if (!same) break;
+                ++count;
+            }
+            encoder.run(ch, count);
+            col += count;
+        }
+        encoder.out.push_back(rowCode);
+    }
+    encoder.out.push_back(0);
+    return encoder.out;
+}
+
+PictureSource parsePictureSource(std::string_view text) {
+    PictureSource source;
+    Picture picture;
+    std::array<int, 2000> foregrounds{}, backgrounds{};
+    enum class Layer { none, glyphs, foreground, background } layer = Layer::none;
+    int rowsRead[4] = {};
+    std::istringstream in{std::string(text)};
+    int lineNumber = 0;
+    auto fail = [&](int col, std::string problem) {
+        source.line = lineNumber;
+        source.col = col;
+        source.problem = std::move(problem);
+        return source;
+    };
+    for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
+        if (line.empty() || line[0] == '#') continue;
+        if (line == "glyphs") { layer = Layer::glyphs; continue; }
+        if (line == "foreground") { layer = Layer::foreground; continue; }
+        if (line == "background") { layer = Layer::background; continue; }
+        if (layer == Layer::none || line[0] != '|') return fail(1, "expected a layer name or a row between | marks");
+        int& row = rowsRead[static_cast<int>(layer)];
+        if (row >= 25) return fail(1, "more than 25 rows in this layer");
+        std::vector<char32_t> cells;
+        for (size_t pos = 1; pos < line.size();) {
+            char32_t ch = 0;
+            if (decodeUtf8(line, pos, ch) != Utf8Result::ok) return fail(static_cast<int>(pos), "invalid UTF-8");
+            cells.push_back(ch);
+        }
+        if (cells.size() != 81 || cells.back() != U'|')
+            return fail(1, "a row has 80 cells between | marks");
+        for (int col = 0; col < 80; ++col) {
+            const char32_t ch = cells[static_cast<size_t>(col)];
+            const size_t at = static_cast<size_t>(row * 80 + col);
+            if (layer == Layer::glyphs) {
+                int byte = printableByteOf(ch);
+                if (byte < 0) {  // the pictures of the control bytes are glyphs too
+                    for (int b = 1; b < 32; ++b)
+                        if (glyphOf(static_cast<uint8_t>(b)) == ch) byte = b;
+                }
+                if (byte < 0) return fail(col + 2, "no code page 437 glyph for this character");
+                picture[at].ch = static_cast<uint8_t>(byte);
+            } else {
+                const std::string digits = layer == Layer::foreground ? "0123456789ABCDEF" : "01234567";
+                const size_t value = digits.find(static_cast<char>(ch));
+                if (ch != U'.' && (ch > 127 || value == std::string::npos))
+                    return fail(col + 2, "a colour is a digit of " + digits + " or .");
+                (layer == Layer::foreground ? foregrounds : backgrounds)[at] =
+                    ch == U'.' ? -1 : static_cast<int>(value);
+            }
+        }
+        ++row;
+    }
+    for (int layerIndex = 1; layerIndex <= 3; ++layerIndex)
+        if (rowsRead[layerIndex] != 25) return fail(1, "each layer needs 25 rows");
+    for (size_t i = 0; i < 2000; ++i) {
+        if ((foregrounds[i] < 0) != (backgrounds[i] < 0)) {
+            lineNumber = 0;
+            return fail(static_cast<int>(i % 80 + 1),
+                        "row " + std::to_string(i / 80 + 1) + ": foreground and background disagree on whether the cell is written");
+        }
+        if (foregrounds[i] >= 0) picture[i].attribute = foregrounds[i] | backgrounds[i] << 4;
+    }
+    source.picture = picture;
+    return source;
+}
