@@ -1,6 +1,7 @@
 #include "app/mainflow.h"
 
 #include "app/document.h"
+#include "app/export.h"
 #include "app/viewer.h"
 #include "input/keys.h"
 #include "mouse/mouse.h"
@@ -48,7 +49,10 @@ void runMainMenu() {
         if (key == keyUp || key == keyDown) {
             menuSelection = static_cast<int16_t>(1 - menuSelection);
         } else if (key == keyEnter) {
-            if (menuSelection == 0) runViewer();
+            if (menuSelection == 0)
+                runViewer();
+            else
+                exportAscii();
             previous = menuSelection;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "app/document.h"
 #include "app/mainflow.h"
+#include "app/printing.h"
 #include "app/search.h"
 #include "mouse/mouse.h"
 #include "platform/console.h"
@@ -50,6 +51,9 @@ void runViewer() {
         showPercentRead(percentRead());
         const KeyCode key = readViewerKey();
         switch (key) {
+            case keyF2:
+                printDocument();
+                break;
             case keyHome:
                 if (topLine > 0) {
                     topLine = 0;

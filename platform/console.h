@@ -51,6 +51,8 @@ void writeStandardOutput(const char* text);
 uint8_t readKeyByte();
 // Whether a key byte waits, without reading it.
 bool keyWaiting();
+// A long job calls this as it goes, so that the screen follows it.
+void showProgress();
 // Waits the given milliseconds; keys typed meanwhile stay waiting.
 void delayMilliseconds(uint16_t ms);
 // Ends the program with the given exit status, giving the terminal back first.

@@ -1,6 +1,12 @@
 #include "app/mainflow.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/document.h"
 #include "app/viewer.h"
@@ -92,16 +98,27 @@ TEST(MainFlow, FromStartToTheFarewellWithoutAMouse) {
     EXPECT_EQ(console.cursorRow, 1);
 }
 
-TEST(MainFlow, TheViewerReturnsToTheMenuAsItWas) {
+TEST(MainFlow, TheViewerAndTheExportReturnToTheMenuAsItWas) {
+    const std::filesystem::path home = std::filesystem::current_path();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("docviewer-flow-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
     resetMachine();
-    scriptKeys("\r" + down + "\x1b" + down + "\r" + "\x1b" + "\x1b" + " ");
-    EXPECT_EQ(runWholeProgram(), 0);
-    // menu, viewer, viewer after Down, menu again, menu on option 2, menu after Enter on 2, exit
-    ASSERT_EQ(machine.screens.size(), 7u);
+    scriptKeys("\r" + down + "\x1b" + down + "\r" + "k" + "\x1b" + " ");
+    EXPECT_EQ(runWholeProgram({"exported"}), 0);
+    std::filesystem::current_path(home);
+    std::ifstream in(dir / "ASCII.DOX", std::ios::binary);
+    std::string exported((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(exported, "exported\r\n");
+    // menu, viewer, viewer after Down, menu again, menu on option 2, the export's line and
+    // prompt, the menu after it, the exit picture
+    ASSERT_EQ(machine.screens.size(), 9u);
     EXPECT_EQ(rowOn(machine.screens[1], 2).substr(0, 9), " Quit ESC");
     EXPECT_EQ(machine.screens[3].page, machine.screens[0].page);
     expectHighlight(machine.screens[4], 1);
-    EXPECT_EQ(machine.screens[5].page, machine.screens[4].page);  // export comes later
+    EXPECT_EQ(rowOn(machine.screens[6], 15).substr(19, 9), "All done,");
+    EXPECT_EQ(machine.screens[7].page, machine.screens[4].page);
 }
 
 TEST(MainFlow, WithAMouseItsMotionInTheMenuScrollsTheViewerOnceAtItsStart) {

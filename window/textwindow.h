@@ -50,6 +50,11 @@ struct TextWindow {
     void putCodedString(const char* text, int16_t col, int16_t row);
     void clear();
     void drawFrame();
+    // saveUnder 1 keeps what lies under the window, frame included, in a free save slot;
+    // then the window is drawn.
+    void open(int16_t saveUnder);
+    // Puts back what the window covered and frees its slot.
+    void close();
 };
 
 // Makes a window on the heap; the program cannot go on without it, so running out of

@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/mousedriver.h"
+#include "platform/printer.h"
 
 ScriptedMachine machine;
 
@@ -68,7 +69,36 @@ bool keyWaiting() {
            machine.script[machine.next].kind == ScriptEvent::Kind::key;
 }
 
-void delayMilliseconds(uint16_t ms) { machine.clockMs += ms; }
+void delayMilliseconds(uint16_t ms) {
+    recordScreen();
+    machine.clockMs += ms;
+}
+
+void showProgress() {
+    recordScreen();
+    ++machine.progressCalls;
+}
+
+uint8_t printerStatus() { return machine.printerStatusByte; }
+
+uint8_t initialisePrinter() {
+    ++machine.printerInitialisations;
+    return machine.printerStatusAfterInit;
+}
+
+bool writeToPrinter(const char* bytes, size_t length) {
+    if (machine.printerRefused || machine.printed.size() + length > machine.printerTakesAtMost) {
+        machine.printerRefused = true;
+        return false;
+    }
+    machine.printed.append(bytes, length);
+    return true;
+}
+
+bool finishPrinting() {
+    machine.printerFinished = true;
+    return !machine.printerRefused;
+}
 
 void endProgram(int status) { throw ProgramEnded{status}; }
 

@@ -3,6 +3,7 @@
 // standard output into a string, and the end of the program as an exception.
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct ScriptEvent {
     int16_t motion;  // vertical mouse motion
 };
 
-// A copy of the visible page with the console cursor, taken when the program reads a key.
+// A copy of the visible page with the console cursor, taken where the program shows the
+// screen to the user: a key read, a delay, a step of a long job.
 struct ScreenRecord {
     std::vector<uint8_t> page;
     int16_t cursorCol, cursorRow;
@@ -37,9 +39,18 @@ struct ScriptedMachine {
     int motionReads = 0;
     std::vector<int16_t> sensitivities;  // speed, threshold of every call, in order
     bool recordScreens = false;
-    std::vector<ScreenRecord> screens;  // one per key read while recordScreens
+    std::vector<ScreenRecord> screens;  // one per key read, delay or step while recordScreens
     bool afterExtendedPrefix = false;
     std::vector<int16_t> rowShifts;     // the deltas the program announced
+    // The printer: its status before and after initialising, and what it was given.
+    uint8_t printerStatusByte = 0x90;
+    uint8_t printerStatusAfterInit = 0x90;
+    int printerInitialisations = 0;
+    std::string printed;
+    size_t printerTakesAtMost = SIZE_MAX;  // bytes, after which the printer stops taking them
+    bool printerRefused = false;
+    bool printerFinished = false;
+    int progressCalls = 0;
 };
 extern ScriptedMachine machine;
 

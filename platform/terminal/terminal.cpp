@@ -162,6 +162,8 @@ void openTerminal() {
         noTerminal(std::strerror(errno));
     }
     installSignalHandlers();
+    // A printer client that goes away must show as a failed job, not end the program.
+    signal(SIGPIPE, SIG_IGN);
 
     termios raw = term.saved;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -315,6 +317,8 @@ bool keyWaiting() {
     if (term.keys.empty()) pumpInput(0);
     return !term.keys.empty();
 }
+
+void showProgress() { presentIfDue(); }
 
 void delayMilliseconds(uint16_t ms) {
     present();

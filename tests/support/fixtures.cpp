@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "platform/scripted/scripted.h"
 #include "tools/docpack/documentblob.h"
 #include "window/textwindow.h"
+#include "window/windowsave.h"
 
 void useLines(const std::vector<std::string>& lines) {
     static std::vector<uint8_t> blob;
@@ -44,4 +46,11 @@ void startWithDocument(const std::vector<std::string>& lines) {
     mousePresent = 0;
     setCursorShape(CursorShape::hidden);
     useLines(lines);
+}
+
+void releaseSaveSlots() {
+    for (SaveSlot& slot : saveSlots) {
+        std::free(slot.buffer);
+        slot = SaveSlot{};
+    }
 }

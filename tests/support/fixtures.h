@@ -13,3 +13,5 @@ std::vector<std::string> numberedLines(int count);
 std::vector<std::string> sampleLines(const std::string& file);
 // A fresh scripted machine with the program's windows made and the lines as the document.
 void startWithDocument(const std::vector<std::string>& lines);
+// Frees whatever save slots a test left busy (a fatal error leaves them so).
+void releaseSaveSlots();

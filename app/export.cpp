@@ -1,0 +1,47 @@
+#include "app/export.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/document.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "window/fatalerror.h"
+#include "window/textwindow.h"
+
+void exportAscii() {
+    TextWindow box(0, 10, 46, 6, 0, 7);
+    fillChar = 0xB0;
+    ReplacingFile file;
+    if (!beginReplacing(file, "ASCII.DOX")) fatalError("ERROR: Could not create ASCII.DOX!");
+    box.open(1);
+    box.putString("Creating ASCII DoX...", 4, 1);
+    box.putString("[ Please wait ]", 0, 6);
+    box.putChar('%', 43, 2);
+    for (int16_t k = 0; k < 40; ++k) box.putCharColored(fillChar, static_cast<int16_t>(4 + k), 3, 14, 1);
+    int16_t barEnd = 4;
+    for (int16_t i = 0; i < lineCount; ++i) {
+        // A one-line document has no ratio to show: its only line is all of it.
+        const double percentage = lineCount == 1 ? 100.0 : i * 100.0 / (lineCount - 1);
+        char figure[16];
+        std::snprintf(figure, sizeof figure, "%3.0f", percentage);
+        box.putString(figure, 39, 2);
+        const auto end = static_cast<int16_t>(4 + static_cast<int>(percentage * 40.0 / 100.0));
+        if (end > barEnd) {
+            for (int16_t col = barEnd; col < end; ++col) box.putCharColored(' ', col, 3, 1, 1);
+            barEnd = end;
+        }
+        const char* line = lineText(i);
+        writeToFile(file, line, std::strlen(line));
+        writeToFile(file, "\r\n", 2);
+        showProgress();
+    }
+    // Every write and the close are checked: a full disk must not pass for a finished file.
+    if (finishReplacing(file))
+        box.putCodedString("All done, ASCII.DOX Created in current dir.", 3, 5);
+    else
+        box.putCodedString("ERROR: Could not write ASCII.DOX!", 3, 5);
+    box.putString("[ Press any key to continue ]", 0, 6);
+    readKeyByte();
+    box.close();
+}

@@ -1,0 +1,46 @@
+#include "app/printing.h"
+
+#include <cstring>
+
+#include "app/document.h"
+#include "input/keys.h"
+#include "input/messagebox.h"
+#include "platform/console.h"
+#include "platform/printer.h"
+#include "window/textwindow.h"
+
+namespace {
+
+const char notReady[] = "  Printer not ready!  ";
+
+void showNotReady() { messageBox(notReady, 0, 12, 0, 7, 1500); }
+
+bool send(const char* bytes, size_t length) { return writeToPrinter(bytes, length); }
+
+}  // namespace
+
+bool printerReady() {
+    if ((printerStatus() & (printerTimeOut | printerIoError | printerOutOfPaper)) != 0) return false;
+    return (initialisePrinter() & printerIoError) == 0;
+}
+
+void printDocument() {
+    TextWindow notice(0, 11, 39, 1, 0, 7);
+    if (!printerReady()) {
+        showNotReady();
+        return;
+    }
+    notice.open(1);
+    notice.putString("  Now Printing... Press [^X] to Abort  ", 0, 1);
+    // A job the printer stops taking ends here: the user is told, not left believing it went.
+    bool taken = send("\r", 1);
+    for (int16_t i = 0; taken && i < lineCount; ++i) {
+        const char* line = lineText(i);
+        taken = send(line, std::strlen(line)) && send("\n\r", 2);
+        if (keyWaiting() && readKeyByte() == keyCtrlX) break;
+    }
+    if (taken) taken = send("\f", 1);
+    taken = finishPrinting() && taken;
+    notice.close();
+    if (!taken) showNotReady();
+}

@@ -1,0 +1,180 @@
+// Printing through a real spooler and exporting to real files, in a real terminal.
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/cups.h"
+#include "tests/e2e/tmux.h"
+#include "tools/docpack/documentblob.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> sampleLines() {
+    return convertText(readFile(std::string(DATA_DIR) + "/walkthrough-long.txt")).lines;
+}
+
+// A folder of its own for the viewer's current directory.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char pattern[] = "/tmp/docviewer-e2e-files-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+void openViewer(Tmux& tmux, const std::string& environment = "", const std::string& cwd = "/tmp") {
+    tmux.start("cd " + cwd + " && env " + environment + " " VIEWER);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+}
+
+}  // namespace
+
+TEST(PrintingInTmux, TheSpoolerGetsTheDocumentByteForByte) {
+    PrivateCups cups;
+    Tmux tmux(80, 25);
+    openViewer(tmux, "CUPS_SERVER=" + cups.socket);
+    const Screen before = tmux.capture();
+    tmux.keys({"F2"});
+    ASSERT_TRUE(cups.waitUntilIdle()) << readFile(cups.dir + "/error_log");
+    std::string want = "\r";
+    for (const std::string& line : sampleLines()) want += line + "\n\r";
+    want += "\f";
+    EXPECT_EQ(readFile(cups.printed), want);
+    // The notice has gone and the page is back as it was.
+    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == rowText(before, 12); }));
+    EXPECT_EQ(rowText(tmux.capture(), 2), rowText(before, 2));
+    tmux.escape();
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
+TEST(PrintingInTmux, NoSpoolerMeansPrinterNotReadyForAMoment) {
+    Tmux tmux(80, 25);
+    openViewer(tmux, "CUPS_SERVER=/nonexistent/cups.sock");
+    const std::string row12 = tmux.row(12);
+    tmux.keys({"F2"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) {
+        return rowText(s, 12).find("  Printer not ready!  ") != std::string::npos;
+    }));
+    const Screen shown = tmux.capture();
+    // Columns 29 to 50: 28 cells of the page before it.
+    std::string before;
+    for (int col = 1; col <= 28; ++col) before += shown[11][static_cast<size_t>(col - 1)].glyph;
+    EXPECT_EQ(rowText(shown, 12).substr(before.size(), 22), "  Printer not ready!  ");
+    EXPECT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == row12; },
+                             std::chrono::seconds(3)));
+    tmux.escape();
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
+TEST(PrintingInTmux, AStoppedOrRefusingQueueIsNotReady) {
+    PrivateCups cups;
+    Tmux tmux(80, 25);
+    openViewer(tmux, "CUPS_SERVER=" + cups.socket);
+    const auto notReadyShows = [&tmux] {
+        return tmux.waitFor([](const Screen& s) {
+            return rowText(s, 12).find("  Printer not ready!  ") != std::string::npos;
+        });
+    };
+    const auto notReadyGoes = [&tmux] {
+        return tmux.waitFor([](const Screen& s) {
+            return rowText(s, 12).find("Printer not ready") == std::string::npos;
+        }, std::chrono::seconds(3));
+    };
+    runCommand({"cupsdisable", "textq"});
+    tmux.keys({"F2"});
+    EXPECT_TRUE(notReadyShows());
+    EXPECT_TRUE(notReadyGoes());
+    runCommand({"cupsenable", "textq"});
+    runCommand({"cupsreject", "textq"});
+    tmux.keys({"F2"});
+    EXPECT_TRUE(notReadyShows());
+    EXPECT_TRUE(notReadyGoes());
+    EXPECT_FALSE(fs::exists(cups.printed));
+    tmux.escape();
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
+TEST(ExportInTmux, WritesTheDocumentWithCrLfAndReturnsToTheMenu) {
+    TempDir dir;
+    Tmux tmux(80, 25);
+    tmux.start("cd " + dir.path + " && " VIEWER);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Down", "Enter"});
+    ASSERT_TRUE(tmux.waitForText(15, "All done, ASCII.DOX Created in current dir."));
+    EXPECT_NE(tmux.row(16).find("[ Press any key to continue ]"), std::string::npos);
+    EXPECT_NE(tmux.row(12).find("100 %"), std::string::npos);
+    std::string want;
+    for (const std::string& line : sampleLines()) want += line + "\r\n";
+    EXPECT_EQ(readFile(dir.path + "/ASCII.DOX"), want);
+    tmux.keys({"x"});
+    ASSERT_TRUE(tmux.waitForText(15, "or create an ASCII file of the DoX"));
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
+TEST(ExportInTmux, AFileThatCannotBeCreatedEndsWithTheErrorOnTheMainScreen) {
+    TempDir dir;
+    Tmux tmux(80, 25);
+    // A current directory that has been removed takes no new file.
+    tmux.start("mkdir " + dir.path + "/gone && cd " + dir.path + "/gone && rmdir " + dir.path +
+               "/gone && " VIEWER);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Down", "Enter"});
+    EXPECT_EQ(tmux.exitStatus(), 255);
+    EXPECT_EQ(tmux.row(1).substr(0, 34), "ERROR: Could not create ASCII.DOX!");
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+}
+
+TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
+    TempDir dir;
+    ASSERT_EQ(mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=8k"), 0)
+        << "mounting a small tmpfs needs root: " << std::strerror(errno);
+    std::ofstream(dir.path + "/ASCII.DOX") << "the old export\r\n";
+    {
+        Tmux tmux(80, 25);
+        tmux.start("cd " + dir.path + " && " VIEWER);
+        ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+        tmux.keys({"Down", "Enter"});
+        EXPECT_TRUE(tmux.waitForText(15, "ERROR: Could not write ASCII.DOX!")) << tmux.row(15);
+        tmux.keys({"x"});
+        EXPECT_TRUE(tmux.waitForText(15, "or create an ASCII file of the DoX"));
+        tmux.escape();
+        tmux.keys({"q"});
+        EXPECT_EQ(tmux.exitStatus(), 0);
+    }
+    EXPECT_EQ(readFile(dir.path + "/ASCII.DOX"), "the old export\r\n");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path)) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"ASCII.DOX"});
+    umount(dir.path.c_str());
+}
