@@ -51,6 +51,11 @@ void runViewer() {
         showPercentRead(percentRead());
         const KeyCode key = readViewerKey();
         switch (key) {
+            case keyF1:
+                runSearchMode();
+                statusWindow->putCodedString(statusLegend, 1, 1);
+                showPage(topLine);
+                break;
             case keyF2:
                 printDocument();
                 break;

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint8_t scanHome = 71, scanUp = 72, scanPageUp = 73, scanEnd = 79, scanDown = 80,
-                  scanPageDown = 81, scanF1 = 59;
+                  scanPageDown = 81;
 
 std::string rowOf(const ScreenRecord& screen, int row) {
     std::string text;
@@ -62,18 +62,18 @@ TEST(Viewer, PageMovesLandWhereTheyShould) {
 TEST(Viewer, KeysMoveWithinTheirGuardsAndTheFigureFollowsEveryKey) {
     startWithDocument(numberedLines(307));
     for (const uint8_t scan : {scanDown, scanEnd, scanDown, scanPageDown, scanUp, scanHome, scanUp,
-                               scanPageUp, scanF1})
+                               scanPageUp})
         scriptExtendedKey(scan);
     scriptKeys("x\x1b");
     runScripted();
     const std::vector<std::string> want = {"  7", "  7", "100", "100", "100", "100",
-                                           "  7", "  7", "  7", "  7", "  7"};
+                                           "  7", "  7", "  7", "  7"};
     EXPECT_EQ(figures(), want);
     auto firstRow = [](size_t i) { return rowOf(machine.screens[i], 4).substr(0, 8); };
     EXPECT_EQ(firstRow(1), "line 1  ");
     EXPECT_EQ(firstRow(2), "line 285");
     EXPECT_EQ(firstRow(5), "line 284");
-    // Keys whose guard fails, F1 and unknown keys leave the screen as it was.
+    // Keys whose guard fails and unknown keys leave the screen as it was.
     EXPECT_EQ(machine.screens[3].page, machine.screens[2].page);
     EXPECT_EQ(machine.screens[4].page, machine.screens[2].page);
     for (size_t i = 7; i < machine.screens.size(); ++i)

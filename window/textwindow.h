@@ -55,6 +55,11 @@ struct TextWindow {
     void open(int16_t saveUnder);
     // Puts back what the window covered and frees its slot.
     void close();
+    // The one-line entry field at (col, row), fieldWidth cells wide, opened with text.
+    // Returns 0 when ESC ended it (text unchanged), 1 for Enter (text edited) or for a first
+    // key of F1 to F6, Up, PgUp, Down, PgDn (text unchanged). A non-zero pad flag pads text
+    // with spaces to fieldWidth at the end.
+    int16_t editLine(char* text, int16_t col, int16_t row, int16_t fieldWidth, int16_t padFlag);
 };
 
 // Makes a window on the heap; the program cannot go on without it, so running out of

@@ -1,0 +1,63 @@
+// The search in a real terminal.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "tests/e2e/tmux.h"
+
+namespace {
+
+constexpr uint32_t red = 0xAA0000, yellow = 0xFFFF55;
+
+// The text of the red cells of each document row, joined per row by "|".
+std::string redText(const Screen& screen) {
+    std::string text;
+    for (int row = 4; row <= 25; ++row) {
+        for (const Cell& cell : screen.at(static_cast<size_t>(row - 1)))
+            if (cell.bg == red) text += cell.glyph;
+        if (!text.empty() && text.back() != '|') text += '|';
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(SearchInTmux, PagesWithHitsInRedThenTheViewerOnThePageLeft) {
+    Tmux tmux(80, 25);
+    tmux.start(VIEWER);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    tmux.keys({"F1"});
+    ASSERT_TRUE(tmux.waitForText(11, "Enter text string to search for:"));
+    EXPECT_EQ(tmux.format("#{cursor_flag} #{cursor_x} #{cursor_y}"), "1 24 11");
+    tmux.keys({"-l", "lantern"});
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 15).find("yes  NO") != std::string::npos; }));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "[ SEARCH MODE ]"));
+    Screen first = tmux.capture();
+    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { first = s; return !redText(s).empty(); }));
+    std::string hits = redText(first);
+    std::transform(hits.begin(), hits.end(), hits.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(hits.substr(0, 8), "lantern|");
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "0");
+
+    tmux.keys({"Space"});
+    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 4) != rowText(first, 4) && !redText(s).empty(); }));
+    const Screen second = tmux.capture();
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    const Screen viewer = tmux.capture();
+    EXPECT_EQ(rowText(viewer, 4), rowText(second, 4));
+    EXPECT_EQ(rowText(viewer, 25), rowText(second, 25));
+    EXPECT_TRUE(redText(viewer).empty());
+    for (int row = 4; row <= 25; ++row)
+        EXPECT_EQ(viewer[static_cast<size_t>(row - 1)][0].fg, yellow);
+    tmux.escape();
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
