@@ -1,7 +1,9 @@
 # Short commands over the CMake presets.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-sanitize clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all run test test-sanitize fuzz package clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -20,5 +22,19 @@ test-sanitize:
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
+# Each fuzzer for FUZZ_SECONDS; what it finds new goes to build-fuzz/corpus, the seeds stay.
+fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	for target in document blob keys; do \
+	    mkdir -p build-fuzz/corpus/$$target && \
+	    build-fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
+	        build-fuzz/corpus/$$target tests/fuzz/seeds/$$target || exit 1; \
+	done
+
+# The Debian package, in build/.
+package: all
+	cd build && cpack -G DEB
+
 clean:
-	rm -rf build build-sanitize build-release
+	rm -rf build build-sanitize build-release build-fuzz

@@ -37,8 +37,8 @@ TEST(Docpack, WhatAViewerCannotCarryIsRefusedWithItsPlace) {
         std::string message;
     };
     const Case cases[] = {
-        {"ok\n" + std::string(81, 'x') + "\n", 2, 81, "line is longer than 80 characters"},
-        {"ok\n\t\t\t\t\t\t\t\t\t\t\t\n", 2, 11, "line is longer than 80 characters"},
+        {"ok\n" + std::string(81, 'x') + "\n", 2, 81, "line is longer than 80 characters (--wrap folds long lines)"},
+        {"ok\n\t\t\t\t\t\t\t\t\t\t\t\n", 2, 11, "line is longer than 80 characters (--wrap folds long lines)"},
         {"price: 5\xE2\x82\xAC\n", 1, 9, "character U+20AC '\xE2\x82\xAC' has no code page 437 form"},
         {"a\nb\xFF\n", 2, 2, "invalid UTF-8 (byte 0xFF)"},
         {"a\xE2\x94", 1, 2, "invalid UTF-8 (byte 0xE2)"},

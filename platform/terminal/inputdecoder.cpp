@@ -212,7 +212,8 @@ Token parseOne(InputDecoder& decoder, std::string_view in, size_t start, Decoded
         case '[': {
             Csi csi;
             const Token token = parseCsi(in, start, csi);
-            if (token.state == Parse::complete && csi.final != 0) {
+            // An over-long sequence means nothing, whether it came in one read or in many.
+            if (token.state == Parse::complete && csi.final != 0 && token.length <= longestPending) {
                 if (csi.privateMarker == '[') {
                     if (csi.final >= 'A' && csi.final <= 'E' && !decoder.pasting)
                         extended(out, static_cast<Scan>(static_cast<int>(Scan::f1) + csi.final - 'A'));
@@ -283,9 +284,13 @@ void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, D
         decoder.pendingSinceMs = nowMs;
     }
     if (decoder.pending.size() > longestPending) {
-        decoder.skipping = decoder.pending[1] == '[' ? InputDecoder::Skipping::sequence
-                                                     : InputDecoder::Skipping::string;
-        decoder.pending.clear();
+        const bool isString = decoder.pending[1] != '[';
+        // A string that waits on a last ESC ends there: the ESC begins whatever follows.
+        const bool endsOnEscape = isString && decoder.pending.back() == esc;
+        decoder.skipping = endsOnEscape ? InputDecoder::Skipping::nothing
+                           : isString   ? InputDecoder::Skipping::string
+                                        : InputDecoder::Skipping::sequence;
+        decoder.pending = endsOnEscape ? std::string(1, esc) : std::string();
     }
 }
 

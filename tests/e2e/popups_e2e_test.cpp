@@ -142,6 +142,28 @@ TEST(ExportInTmux, WritesTheDocumentWithCrLfAndReturnsToTheMenu) {
     EXPECT_EQ(tmux.exitStatus(), 0);
 }
 
+TEST(ExportInTmux, AnAuthorsViewerExportsItsOwnText) {
+    TempDir dir;
+    std::ofstream(dir.path + "/mine.txt") << "My own notes\n\n\tindented by a tab\ncaf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80\n";
+    const Ran made = run({DOCPACK, dir.path + "/mine.txt", "-o", dir.path + "/mine"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Tmux tmux(80, 25);
+    tmux.start("cd " + dir.path + " && ./mine");
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Down", "Enter"});
+    ASSERT_TRUE(tmux.waitForText(15, "All done"));
+    EXPECT_EQ(readFile(dir.path + "/ASCII.DOX"), "My own notes\r\n\r\n        indented by a tab\r\ncaf\x82 \xC4\xC4\r\n");
+    tmux.keys({"x"});
+    ASSERT_TRUE(tmux.waitForText(15, "or create an ASCII file"));
+    tmux.keys({"Up", "Enter"});
+    ASSERT_TRUE(tmux.waitForText(4, "My own notes"));
+    EXPECT_EQ(tmux.row(7).substr(0, 9), "caf\xC3\xA9 \xE2\x94\x80");
+    tmux.escape();
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
 TEST(ExportInTmux, AFileThatCannotBeCreatedEndsWithTheErrorOnTheMainScreen) {
     TempDir dir;
     Tmux tmux(80, 25);

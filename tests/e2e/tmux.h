@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 struct Cell {
     std::string glyph;            // UTF-8
     std::optional<uint32_t> fg;   // 0xRRGGBB of a 24-bit colour; empty for the default
@@ -17,8 +19,6 @@ struct Cell {
 };
 using Screen = std::vector<std::vector<Cell>>;
 
-// Runs argv, waits for it, and gives its standard output; the exit status goes to *status.
-std::string runCommand(const std::vector<std::string>& argv, int* status = nullptr);
 
 struct Tmux {
     std::string dir;  // socket, status file and logs live here

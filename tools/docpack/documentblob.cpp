@@ -37,10 +37,31 @@ void putLittleEndian(std::vector<uint8_t>& blob, size_t at, uint32_t value, int 
 
 }  // namespace
 
-ConvertedDocument convertText(std::string_view text) {
+namespace {
+
+// Folds a line at the last space that lets a part fit; a word longer than a line is cut.
+void foldInto(std::vector<std::string>& lines, std::string line) {
+    while (line.size() > maxLineLength) {
+        size_t cut = line.rfind(' ', maxLineLength);
+        size_t next = cut;
+        if (cut == std::string::npos || line.find_first_not_of(' ') >= cut) {
+            cut = next = maxLineLength;
+        } else {
+            while (cut > 0 && line[cut - 1] == ' ') --cut;
+            next = line.find_first_not_of(' ', next);
+        }
+        lines.push_back(line.substr(0, cut));
+        line.erase(0, next == std::string::npos ? line.size() : next);
+    }
+    lines.push_back(line);
+}
+
+}  // namespace
+
+ConvertedDocument convertText(std::string_view text, const ConvertOptions& options) {
     ConvertedDocument result;
     size_t pos = 0;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+    if (!options.cp437 && text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
     std::string line;
     int lineNumber = 1;
     int charNumber = 0;  // characters of the input line read so far
@@ -49,7 +70,10 @@ ConvertedDocument convertText(std::string_view text) {
         return result;
     };
     auto endLine = [&] {
-        result.lines.push_back(line);
+        if (options.wrap)
+            foldInto(result.lines, line);
+        else
+            result.lines.push_back(line);
         line.clear();
         ++lineNumber;
         charNumber = 0;
@@ -62,9 +86,11 @@ ConvertedDocument convertText(std::string_view text) {
         }
         char32_t ch = 0;
         const size_t start = pos;
-        const Utf8Result decoded = decodeUtf8(text, pos, ch);
         ++charNumber;
-        if (decoded != Utf8Result::ok) {
+        if (options.cp437) {
+            const auto byte = static_cast<uint8_t>(text[pos++]);
+            ch = byte < 0x80 ? byte : glyphOf(byte);
+        } else if (decodeUtf8(text, pos, ch) != Utf8Result::ok) {
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(text[start]));
             return fail(charNumber, std::string("invalid UTF-8 (byte ") + byte + ")");
@@ -82,12 +108,21 @@ ConvertedDocument convertText(std::string_view text) {
                             "character " + describeCharacter(ch) + " has no code page 437 form");
             line += static_cast<char>(byte);
         }
-        if (line.size() > maxLineLength)
+        if (!options.wrap && line.size() > maxLineLength)
             return fail(charNumber, "line is longer than " + std::to_string(maxLineLength) +
-                                        " characters");
+                                        " characters (--wrap folds long lines)");
     }
     if (!line.empty()) endLine();
     return result;
+}
+
+std::string linesAsUtf8(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        for (const char byte : line) text += glyphUtf8(static_cast<uint8_t>(byte));
+        text += '\n';
+    }
+    return text;
 }
 
 size_t blobSize(const std::vector<std::string>& lines) {
@@ -121,6 +156,29 @@ std::optional<DocumentProblem> blobProblem(const std::vector<std::string>& lines
                                withThousands(total - maxBlobSize) + " more than the " +
                                withThousands(maxBlobSize) +
                                " a viewer can carry; it stops fitting at this line"};
+}
+
+ReadDocument readBlob(const uint8_t* region, size_t size) {
+    const size_t limit = std::min(size, maxBlobSize);
+    const auto number = [region](size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | region[at + static_cast<size_t>(i)];
+        return value;
+    };
+    if (limit < 6) return {std::nullopt, "document region too small"};
+    const size_t table = number(0, 4) & 0xFFFF;
+    const size_t count = number(4, 2);
+    if (count > 32767 || table + 4 * count > limit)
+        return {std::nullopt, "damaged document: its line table lies outside the document"};
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t start = number(table + 4 * i, 4) & 0xFFFF;
+        size_t end = start;
+        while (end < limit && region[end] != 0) ++end;
+        if (end >= limit) return {std::nullopt, "damaged document: line " + std::to_string(i + 1) + " has no end"};
+        lines.emplace_back(reinterpret_cast<const char*>(region + start), end - start);
+    }
+    return {lines, ""};
 }
 
 RegionSearch findDocumentRegion(const std::vector<uint8_t>& image) {

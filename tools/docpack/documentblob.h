@@ -23,15 +23,31 @@ struct ConvertedDocument {
     std::optional<DocumentProblem> problem;
 };
 
-// UTF-8 text (a leading BOM is skipped) into code page 437 lines. Line ends are LF, CR LF or
-// CR, and a final one adds no empty line; tabs go to the next 8-column stop.
-ConvertedDocument convertText(std::string_view text);
+struct ConvertOptions {
+    bool cp437 = false;  // the text is code page 437 already, not UTF-8
+    bool wrap = false;   // fold lines longer than 80 characters at word boundaries
+};
+
+// Text (UTF-8 with an optional BOM, or code page 437) into code page 437 lines. Line ends are
+// LF, CR LF or CR, and a final one adds no empty line; tabs go to the next 8-column stop;
+// trailing spaces stay.
+ConvertedDocument convertText(std::string_view text, const ConvertOptions& options = {});
+// The lines as UTF-8 text, each followed by a line feed.
+std::string linesAsUtf8(const std::vector<std::string>& lines);
 
 size_t blobSize(const std::vector<std::string>& lines);
 // The blob: header, texts with their NULs, then the line table.
 std::vector<uint8_t> buildBlob(const std::vector<std::string>& lines);
 // Where the lines stop fitting into a viewer, if they do.
 std::optional<DocumentProblem> blobProblem(const std::vector<std::string>& lines);
+
+// The lines of the blob at the start of a document region, read with the viewer's rules
+// but with every offset checked, since the file may be anything.
+struct ReadDocument {
+    std::optional<std::vector<std::string>> lines;
+    std::string problem;
+};
+ReadDocument readBlob(const uint8_t* region, size_t size);
 
 // Offset of the document region in a viewer's image, or an explanation why it has none.
 struct RegionSearch {

@@ -1,0 +1,28 @@
+// Fuzz target: any bytes as a document text. What the converter accepts must survive the
+// trip through a blob and the blob reader unchanged.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "tools/docpack/documentblob.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    ConvertOptions options;
+    options.cp437 = (data[0] & 1) != 0;
+    options.wrap = (data[0] & 2) != 0;
+    const ConvertedDocument document =
+        convertText(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), options);
+    if (document.problem) {
+        if (document.problem->line < 1 || document.problem->col < 1) std::abort();
+        return 0;
+    }
+    for (const std::string& line : document.lines)
+        if (line.size() > maxLineLength || line.find('\0') != std::string::npos) std::abort();
+    if (blobProblem(document.lines)) return 0;
+    const std::vector<uint8_t> blob = buildBlob(document.lines);
+    const ReadDocument back = readBlob(blob.data(), blob.size());
+    if (!back.lines || *back.lines != document.lines) std::abort();
+    return 0;
+}

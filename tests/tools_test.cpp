@@ -1,0 +1,166 @@
+// docpack and imgpack as their users run them.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/documentregion.h"
+#include "tests/support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolTest : testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("docviewer-tools-" + std::to_string(getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string file(const std::string& name, const std::string& content) const {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Ran docpack(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), DOCPACK);
+    return run(args, input);
+}
+
+}  // namespace
+
+TEST_F(ToolTest, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"fine\n" + std::string(81, 'x') + "\n", ":2:81: line is longer than 80 characters (--wrap folds long lines)"},
+        {"5 \xE2\x82\xAC\n", ":1:3: character U+20AC '\xE2\x82\xAC' has no code page 437 form"},
+        {"ok\n\xC3(\n", ":2:1: invalid UTF-8 (byte 0xC3)"},
+        {"a\fb\n", ":1:2: control character U+000C cannot be shown; only tab is allowed"},
+        {std::string("a\0b\n", 4), ":1:2: control character U+0000 cannot be shown; only tab is allowed"},
+        {"\x1b[0m\n", ":1:1: control character U+001B cannot be shown; only tab is allowed"},
+        {std::string(13107, '\n'), ":13107:1: document needs 65,541 bytes, 5 more than the 65,536 a viewer can carry; it stops fitting at this line"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = file("bad.txt", c.text);
+        const Ran ran = docpack({text, "-o", path("out"), "--base", VIEWER});
+        EXPECT_EQ(ran.status, 1) << c.message;
+        EXPECT_EQ(ran.err, text + c.message + "\n");
+        EXPECT_FALSE(fs::exists(path("out"))) << c.message;
+    }
+}
+
+TEST_F(ToolTest, TextToViewerAndBackIsTheSameText) {
+    const std::string text =
+        "Title\twith a tab\n\n\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9 \xC2\xBD  \ntrailing   \n" +
+        std::string(80, '=') + "\n";
+    const Ran made = docpack({file("doc.txt", text), "-o", path("viewer"), "--base", VIEWER});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Ran back = docpack({"--extract", path("viewer")});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, "Title   with a tab\n\n\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9 \xC2\xBD  \ntrailing   \n" +
+                            std::string(80, '=') + "\n");
+    // CR LF and CR line ends, a BOM, and code page 437 input come out the same way.
+    ASSERT_EQ(docpack({file("crlf.txt", "\xEF\xBB\xBF" "one\r\ntwo\rthree"), "-o", path("v2"), "--base", VIEWER}).status, 0);
+    EXPECT_EQ(docpack({"--extract", path("v2")}).out, "one\ntwo\nthree\n");
+    ASSERT_EQ(docpack({"--cp437", file("dos.txt", "\xDA\xC4\xBF caf\x82\n"), "-o", path("v3"), "--base", VIEWER}).status, 0);
+    EXPECT_EQ(docpack({"--extract", path("v3")}).out, "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9\n");
+}
+
+TEST_F(ToolTest, AStampedViewerDiffersFromItsBaseOnlyInTheRegion) {
+    ASSERT_EQ(docpack({file("doc.txt", "hello\n"), "-o", path("viewer"), "--base", VIEWER}).status, 0);
+    const std::string base = readFile(VIEWER), made = readFile(path("viewer"));
+    ASSERT_EQ(base.size(), made.size());
+    const std::string marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
+    const size_t region = base.find(marker) + marker.size() - documentRegionSize;
+    for (size_t i = 0; i < base.size(); ++i)
+        if (i < region || i >= region + documentRegionSize) {
+            ASSERT_EQ(base[i], made[i]) << i;
+        }
+    struct stat info{};
+    stat(path("viewer").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+TEST_F(ToolTest, ABaseThatIsNoViewerIsRefused) {
+    const std::string text = file("doc.txt", "hello\n");
+    Ran ran = docpack({text, "-o", path("out"), "--base", file("plain", std::string(300000, 'x'))});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("not a viewer: no document region"), std::string::npos) << ran.err;
+    const std::string marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
+    ran = docpack({text, "-o", path("out"), "--base", file("twice", std::string(250000, 'x') + marker + marker)});
+    EXPECT_NE(ran.err.find("more than one document region marker"), std::string::npos) << ran.err;
+    EXPECT_FALSE(fs::exists(path("out")));
+    ran = docpack({"--extract", path("plain")});
+    EXPECT_EQ(ran.status, 1);
+}
+
+TEST_F(ToolTest, WrapFoldsLongLinesAtWords) {
+    const std::string words = "The ferryman will not cross while the bell on the far bank is silent, so pull the rope three times.";
+    const std::string longWord = std::string(90, 'w') + " end";
+    const Ran check = docpack({"--check", "--wrap", file("long.txt", words + "\n" + longWord + "\n")});
+    EXPECT_EQ(check.status, 0) << check.err;
+    ASSERT_EQ(docpack({"--wrap", path("long.txt"), "-o", path("viewer"), "--base", VIEWER}).status, 0);
+    EXPECT_EQ(docpack({"--extract", path("viewer")}).out,
+              "The ferryman will not cross while the bell on the far bank is silent, so pull\n"
+              "the rope three times.\n" + std::string(80, 'w') + "\n" + std::string(10, 'w') + " end\n");
+}
+
+TEST_F(ToolTest, ExactlyTheLargestDocumentFits) {
+    // 13,106 empty lines make a blob of exactly 65,536 bytes.
+    const std::string fits = std::string(13106, '\n');
+    EXPECT_EQ(docpack({file("fits.txt", fits), "-o", path("viewer"), "--base", VIEWER}).status, 0);
+    const Ran tooBig = docpack({file("big.txt", "x" + fits), "-o", path("big"), "--base", VIEWER});
+    EXPECT_EQ(tooBig.status, 1);
+    EXPECT_NE(tooBig.err.find("65,537 bytes, 1 more than"), std::string::npos) << tooBig.err;
+}
+
+TEST_F(ToolTest, CheckSaysWhatAViewerWouldCarry) {
+    const Ran ran = docpack({"--check", file("doc.txt", "one\n\nthree\n")});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, path("doc.txt") + ":\n  lines         3\n  empty lines   1\n  longest line  5 characters (line 3)\n"
+                       "  blob          29 bytes\n  room left     65,507 of 65,536 bytes\n");
+}
+
+TEST_F(ToolTest, UsageErrorsHelpAndVersion) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"doc.txt"}, {"--frobnicate"}, {"a", "b", "-o", "c"},
+          {"--check", "--extract", "x"}, {"--extract", "v", "-o", "w"}, {"-o"}}) {
+        const Ran ran = docpack(args);
+        EXPECT_EQ(ran.status, 2) << testing::PrintToString(args);
+        EXPECT_NE(ran.err.find("usage: docpack"), std::string::npos);
+    }
+    EXPECT_EQ(docpack({"--help"}).status, 0);
+    EXPECT_NE(docpack({"--help"}).out.find("--extract"), std::string::npos);
+    EXPECT_EQ(docpack({"--version"}).out.rfind("docpack ", 0), 0u);
+}
+
+TEST_F(ToolTest, ImgpackSaysWhereAPictureSourceIsWrong) {
+    const Ran ran = run({IMGPACK, file("bad.txt", "glyphs\n|short|\n"), "picture", path("out.cpp")});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, path("bad.txt") + ":2:1: a row has 80 cells between | marks\n");
+    EXPECT_FALSE(fs::exists(path("out.cpp")));
+    EXPECT_EQ(run({IMGPACK}).status, 2);
+}
