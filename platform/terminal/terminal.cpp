@@ -108,8 +108,13 @@ void installSignalHandlers() {
     fatal.sa_flags = SA_RESETHAND;
     sigemptyset(&fatal.sa_mask);
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-                             SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ})
-        sigaction(signal, &fatal, nullptr);
+                             SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ}) {
+        struct sigaction before{};
+        sigaction(signal, nullptr, &before);
+        // A signal the caller chose to ignore (nohup) stays ignored; a lost terminal still
+        // ends the program through its failing reads.
+        if (before.sa_handler != SIG_IGN) sigaction(signal, &fatal, nullptr);
+    }
     struct sigaction resize{};
     resize.sa_handler = onResize;
     resize.sa_flags = SA_RESTART;

@@ -1,0 +1,206 @@
+// The terminal given back however the program ends, and the program unmoved by whatever the
+// terminal and the user throw at it.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/tmux.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the viewer in the pane with the terminal's settings recorded before and after it, and
+// its pid written down.
+void startRecorded(Tmux& tmux, const std::string& before = "") {
+    const std::string& d = tmux.dir;
+    tmux.start("ulimit -c 0; stty -g > " + d + "/stty-before; sh -c '" + before + "echo $$ > " + d +
+               "/pid; exec " VIEWER "'; s=$?; stty -g > " + d + "/stty-after; (exit $s)");
+}
+
+pid_t viewerPid(const Tmux& tmux) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string pid = readFile(tmux.dir + "/pid");
+        if (!pid.empty()) return static_cast<pid_t>(std::stoi(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+bool gone(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    return stat.empty() || stat.find(") Z ") != std::string::npos;
+}
+
+void expectTerminalBack(Tmux& tmux) {
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag} "
+                          "#{scroll_region_upper} #{scroll_region_lower}"),
+              "0 1 0 0 0 24");
+    EXPECT_EQ(readFile(tmux.dir + "/stty-after"), readFile(tmux.dir + "/stty-before"));
+}
+
+struct SignalCase {
+    int signal;
+    bool inViewer;
+    int status;
+};
+
+class SignalTest : public testing::TestWithParam<SignalCase> {};
+
+}  // namespace
+
+TEST_P(SignalTest, GivesTheTerminalBackAndEndsAsTheSignalSays) {
+    const SignalCase c = GetParam();
+    Tmux tmux(80, 25);
+    startRecorded(tmux);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    if (c.inViewer) {
+        tmux.keys({"Enter", "Down"});
+        ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    }
+    kill(viewerPid(tmux), c.signal);
+    ASSERT_EQ(tmux.exitStatus(), c.status);
+    expectTerminalBack(tmux);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalTest,
+    testing::Values(SignalCase{SIGTERM, false, 143}, SignalCase{SIGTERM, true, 143},
+                    SignalCase{SIGHUP, false, 129}, SignalCase{SIGHUP, true, 129},
+                    SignalCase{SIGQUIT, false, 131}, SignalCase{SIGQUIT, true, 131},
+                    SignalCase{SIGSEGV, false, 139}, SignalCase{SIGSEGV, true, 139}),
+    [](const testing::TestParamInfo<SignalCase>& param) {
+        return std::string(sigabbrev_np(param.param.signal)) + (param.param.inViewer ? "InViewer" : "InMenu");
+    });
+
+TEST(TerminalInTmux, ControlKeysArriveAsBytesAndStopNothing) {
+    Tmux tmux(80, 25);
+    startRecorded(tmux);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"C-c", "C-z", "C-\\", "C-s", "C-q", "Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    tmux.keys({"C-c", "C-z", "C-\\", "C-s", "C-q", "Down"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    tmux.escape();
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+    expectTerminalBack(tmux);
+}
+
+TEST(TerminalInTmux, ResizesShowTheNoticeThenTheSameScreenAgain) {
+    Tmux tmux(80, 25);
+    tmux.start(VIEWER);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Enter", "NPage"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read   7"));
+    const Screen before = tmux.capture();
+    const auto sameAsBefore = [&](const Screen& s) {
+        if (s.size() != before.size()) return false;
+        for (size_t row = 0; row < s.size(); ++row) {
+            if (s[row].size() != before[row].size()) return false;
+            for (size_t col = 0; col < s[row].size(); ++col)
+                if (s[row][col].glyph != before[row][col].glyph || s[row][col].fg != before[row][col].fg ||
+                    s[row][col].bg != before[row][col].bg)
+                    return false;
+        }
+        return true;
+    };
+    tmux.tmux({"resize-window", "-t", "e2e", "-x", "70", "-y", "20"});
+    ASSERT_TRUE(tmux.waitForText(1, "needs a terminal of at least 80 x 25; this one is 70 x 20"));
+    tmux.tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
+    EXPECT_TRUE(tmux.waitFor(sameAsBefore));
+
+    tmux.tmux({"resize-window", "-t", "e2e", "-x", "100", "-y", "31"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 5).find(" Quit ESC") == 10; }))
+        << tmux.row(5);
+    const Screen wide = tmux.capture();
+    EXPECT_EQ(wide[3][10].glyph, "▀");
+    EXPECT_EQ(wide[3][9].glyph, " ");
+    EXPECT_EQ(wide[3][9].bg.value_or(0), 0u);
+
+    for (int i = 0; i < 20; ++i) {
+        tmux.tmux({"resize-window", "-t", "e2e", "-x", std::to_string(60 + 3 * i), "-y", std::to_string(18 + i % 12)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    tmux.tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
+    EXPECT_TRUE(tmux.waitFor(sameAsBefore));
+    tmux.keys({"Down"});
+    EXPECT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 2).find("% Read   8") != std::string::npos; }));
+}
+
+TEST(TerminalInTmux, ATerminalThatClosesEndsTheProgramAtOnce) {
+    for (const std::string before : {"", "trap \"\" HUP; "}) {  // by SIGHUP, or by the failing reads
+        Tmux tmux(80, 25);
+        startRecorded(tmux, before);
+        ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+        const pid_t pid = viewerPid(tmux);
+        tmux.tmux({"kill-pane", "-t", "e2e"});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!gone(pid) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(gone(pid)) << "still running after its terminal closed" << (before.empty() ? "" : " (HUP ignored)");
+        if (!gone(pid)) kill(pid, SIGKILL);
+    }
+}
+
+TEST(TerminalInTmux, PastedTextIsTypedWithoutItsLineEndsOrCommands) {
+    Tmux tmux(80, 25);
+    tmux.start(VIEWER);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    tmux.keys({"F1"});
+    ASSERT_TRUE(tmux.waitForText(11, "Enter text string to search for:"));
+    tmux.tmux({"set-buffer", "-b", "paste", "lan\ntern\x1b[B\x1b"});
+    tmux.tmux({"paste-buffer", "-p", "-b", "paste", "-t", "e2e"});
+    ASSERT_TRUE(tmux.waitForText(12, "lantern"));
+    EXPECT_EQ(tmux.row(12).substr(24, 13), "lantern░░");
+    EXPECT_NE(tmux.row(11).find("Enter text string"), std::string::npos);  // still in the field
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(15, "yes  NO"));
+    tmux.escape();
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+}
+
+TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
+    int status = 0;
+    runCommand({"valgrind", "--version"}, &status);
+    ASSERT_EQ(status, 0) << "valgrind is not installed: this test needs it";
+    Tmux tmux(80, 25);
+    tmux.start("valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect "
+               "--error-exitcode=99 --log-file=" + tmux.dir + "/valgrind.log " VIEWER);
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 17).find("Use our own viewer") != std::string::npos; },
+                             std::chrono::seconds(20)));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    tmux.keys({"Down", "NPage", "End", "F1"});
+    ASSERT_TRUE(tmux.waitForText(11, "Enter text string"));
+    tmux.keys({"-l", "ember"});
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(15, "NO"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 2).find("SEARCH MODE") != std::string::npos; },
+                             std::chrono::seconds(10)));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(17, "Kit Farrel"));
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(std::chrono::seconds(20)), 0) << readFile(tmux.dir + "/valgrind.log");
+}
