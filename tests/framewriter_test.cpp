@@ -66,7 +66,7 @@ TEST(FrameWriter, RunsOfEqualCellsUseRepeatWhereTheTerminalHasIt) {
     page.write(1, 2, std::string(40, '-'), 0x07);
     FrameOptions linux;
     linux.repeat = false;
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, linux), "\x1b[2H" + std::string(40, '-'));
+    EXPECT_EQ(encodeFrame(screen, page.view(), {}, linux), "\r\n" + std::string(40, '-'));
 }
 
 TEST(FrameWriter, SixteenColoursWhereThereIsNoTrueColour) {

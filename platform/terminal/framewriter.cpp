@@ -1,6 +1,8 @@
 #include "platform/terminal/framewriter.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/codepage437.h"
 
@@ -19,7 +21,19 @@ constexpr std::array<int, 8> sgrColourOf = {0, 4, 2, 6, 1, 5, 3, 7};
 // Rewriting up to this many unchanged cells is cheaper than moving the cursor over them.
 constexpr int mergeGap = 4;
 
-void appendNumber(std::string& out, int value) { out += std::to_string(value); }
+void appendNumber(std::string& out, int value) {
+    char digitsOf[12];
+    int n = 0;
+    do digitsOf[n++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) > 0);
+    while (n > 0) out += digitsOf[--n];
+}
+
+int digits(int value) {
+    int n = 1;
+    while ((value /= 10) > 0) ++n;
+    return n;
+}
 
 void appendColour(std::string& out, bool background, int colour, const FrameOptions& options) {
     if (options.trueColor) {
@@ -63,12 +77,20 @@ void appendSgrChange(std::string& out, int from, uint8_t to, const FrameOptions&
     out += 'm';
 }
 
+// The shortest way there from where the cursor is: line feed and carriage return (the
+// terminal does no output processing) or a relative move, else an absolute one.
 void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
-    if (screen.cursorRow == row && screen.cursorCol == col) return;
-    if (screen.cursorRow == row && screen.cursorCol >= 0 && screen.cursorCol < col) {
+    const bool known = screen.cursorRow >= 0 && screen.cursorCol >= 0;
+    if (known && screen.cursorRow == row && screen.cursorCol == col) return;
+    if (known && screen.cursorRow == row && col == 0) {
+        out += '\r';
+    } else if (known && screen.cursorRow == row) {
         out += "\x1b[";
-        if (col - screen.cursorCol > 1) appendNumber(out, col - screen.cursorCol);
-        out += 'C';
+        const int distance = col > screen.cursorCol ? col - screen.cursorCol : screen.cursorCol - col;
+        if (distance > 1) appendNumber(out, distance);
+        out += col > screen.cursorCol ? 'C' : 'D';
+    } else if (known && screen.cursorRow + 1 == row && row < screen.rows && (col == 0 || col == screen.cursorCol)) {
+        out += col == 0 ? "\r\n" : "\n";
     } else {
         out += "\x1b[";
         if (row > 0 || col > 0) appendNumber(out, row + 1);
@@ -85,11 +107,15 @@ void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
 int pageLeft(const TerminalScreen& screen) { return (screen.cols - pageCols) / 2; }
 int pageTop(const TerminalScreen& screen) { return (screen.rows - pageRows) / 2; }
 
-uint16_t wantedCell(const TerminalScreen& screen, const uint8_t* page, int col, int row) {
-    const int pageCol = col - pageLeft(screen), pageRow = row - pageTop(screen);
-    if (pageCol < 0 || pageCol >= pageCols || pageRow < 0 || pageRow >= pageRows) return marginCell;
-    const uint8_t* cell = page + 2 * (pageRow * pageCols + pageCol);
-    return static_cast<uint16_t>(cell[0] | cell[1] << 8);
+// The cells one terminal row should show: the page's row where the page lies, black margins
+// elsewhere.
+void wantedRow(const TerminalScreen& screen, const uint8_t* page, int row, std::vector<uint16_t>& want) {
+    want.assign(static_cast<size_t>(screen.cols), marginCell);
+    const int pageRow = row - pageTop(screen);
+    if (pageRow < 0 || pageRow >= pageRows) return;
+    const uint8_t* cell = page + 2 * pageRow * pageCols;
+    uint16_t* to = want.data() + pageLeft(screen);
+    for (int col = 0; col < pageCols; ++col, cell += 2) to[col] = static_cast<uint16_t>(cell[0] | cell[1] << 8);
 }
 
 void hideCursor(std::string& out, TerminalScreen& screen) {
@@ -137,11 +163,12 @@ void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift)
 }
 
 // Writes cells first..last of one terminal row, sending runs of equal cells with REP.
-void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* page, int row, int first,
+void writeSpan(std::string& out, TerminalScreen& screen, const uint16_t* want, int row, int first,
                int last, const FrameOptions& options) {
     moveCursor(out, screen, first, row);
+    uint16_t* shown = screen.cells.data() + row * screen.cols;
     for (int col = first; col <= last;) {
-        const uint16_t cell = wantedCell(screen, page, col, row);
+        const uint16_t cell = want[col];
         const auto attribute = static_cast<uint8_t>(cell >> 8);
         if (screen.attribute != attribute) {
             appendSgrChange(out, screen.attribute, attribute, options);
@@ -149,24 +176,21 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* page, in
         }
         const std::string_view glyph = glyphUtf8(static_cast<uint8_t>(cell));
         int run = 1;
-        while (col + run <= last && wantedCell(screen, page, col + run, row) == cell) ++run;
+        while (col + run <= last && want[col + run] == cell) ++run;
         out += glyph;
-        const std::string count = std::to_string(run - 1);
         // tmux repeats only a single-byte character; wider glyphs are written out.
-        if (options.repeat && run > 1 && glyph.size() == 1 &&
-            3 + count.size() < static_cast<size_t>(run - 1) * glyph.size()) {
+        if (options.repeat && run > 1 && glyph.size() == 1 && run - 1 > 3 + digits(run - 1)) {
             out += "\x1b[";
-            out += count;
+            appendNumber(out, run - 1);
             out += 'b';
         } else {
             for (int i = 1; i < run; ++i) out += glyph;
         }
-        for (int i = 0; i < run; ++i) screen.cells[static_cast<size_t>(row * screen.cols + col + i)] = cell;
+        std::fill(shown + col, shown + col + run, cell);
         col += run;
     }
-    // At the last column the terminal's cursor is in its pending-wrap state: not to be trusted.
-    screen.cursorCol = last + 1 < screen.cols ? last + 1 : -1;
-    if (screen.cursorCol < 0) screen.cursorRow = -1;
+    // Without autowrap the cursor stays on the last column once it is written.
+    screen.cursorCol = last + 1 < screen.cols ? last + 1 : screen.cols - 1;
 }
 
 }  // namespace
@@ -178,6 +202,7 @@ void resetScreen(TerminalScreen& screen, int cols, int rows) {
     screen.cursorCol = screen.cursorRow = -1;
     screen.attribute = -1;
     screen.noticeShown = false;
+    screen.presentedPage.clear();
 }
 
 bool screenFitsPage(const TerminalScreen& screen) {
@@ -194,25 +219,34 @@ std::string encodeFrame(TerminalScreen& screen, const PageView& view,
                         const std::vector<RowShift>& shifts, const FrameOptions& options) {
     std::string out;
     for (const RowShift& shift : shifts) applyShift(out, screen, shift);
+    // Without a scroll the terminal holds the last frame: only rows that changed need a look.
+    const bool sinceLastFrame = shifts.empty() && !screen.presentedPage.empty();
+    const size_t rowBytes = 2 * pageCols;
+    std::vector<uint16_t> want;
     for (int row = 0; row < screen.rows; ++row) {
-        int col = 0;
-        while (col < screen.cols) {
-            const auto differs = [&](int c) {
-                return screen.cells[static_cast<size_t>(row * screen.cols + c)] !=
-                       wantedCell(screen, view.page, c, row);
-            };
-            if (!differs(col)) {
+        if (sinceLastFrame) {
+            const int pageRow = row - pageTop(screen);
+            if (pageRow < 0 || pageRow >= pageRows) continue;
+            const size_t at = static_cast<size_t>(pageRow) * rowBytes;
+            if (std::memcmp(view.page + at, screen.presentedPage.data() + at, rowBytes) == 0) continue;
+        }
+        wantedRow(screen, view.page, row, want);
+        const uint16_t* shown = screen.cells.data() + row * screen.cols;
+        if (std::equal(want.begin(), want.end(), shown)) continue;
+        for (int col = 0; col < screen.cols;) {
+            if (shown[col] == want[static_cast<size_t>(col)]) {
                 ++col;
                 continue;
             }
             int last = col;
             for (int next = col + 1; next < screen.cols && next - last <= mergeGap + 1; ++next)
-                if (differs(next)) last = next;
+                if (shown[next] != want[static_cast<size_t>(next)]) last = next;
             hideCursor(out, screen);
-            writeSpan(out, screen, view.page, row, col, last, options);
+            writeSpan(out, screen, want.data(), row, col, last, options);
             col = last + 1;
         }
     }
+    screen.presentedPage.assign(view.page, view.page + pageRows * rowBytes);
     const int cursorCol = pageLeft(screen) + view.cursorCol - 1;
     const int cursorRow = pageTop(screen) + view.cursorRow - 1;
     if (view.cursorVisible) {

@@ -4,6 +4,8 @@
 // The terminal keeps a copy of every cell it has been sent; a frame sends only the cells that
 // differ, with as few cursor moves and colour changes as it can, and shows whole-row moves of
 // the page as terminal scrolls. The page sits centred in a terminal larger than 80 x 25.
+// The terminal is expected in the state the back-end sets up: autowrap off and no output
+// processing, so that a line feed only moves down.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +24,9 @@ struct TerminalScreen {
     int cursorVisible = -1;              // 0, 1, or -1 when not known
     int attribute = -1;                  // the SGR state in force; -1 when not known
     bool noticeShown = false;            // the terminal shows the size notice
+    // The page as the last frame left it, so that a frame looks only at rows that changed;
+    // empty when what the terminal shows is not known row by row.
+    std::vector<uint8_t> presentedPage;
 };
 inline constexpr uint16_t unknownCell = 0xFFFF;
 

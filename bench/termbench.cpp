@@ -1,0 +1,286 @@
+// termbench: docviewer and less side by side, each on an 80 x 25 pseudo-terminal, given the
+// same keys. Reports per key the bytes written to the terminal, the time until the output goes
+// quiet and the CPU time the program used, then idle CPU and wake-ups over three seconds,
+// peak memory, and the time from start to the first full menu frame.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int quietMs = 150;  // output that stops this long counts as finished
+
+struct Program {
+    pid_t pid = -1;
+    int master = -1;
+    bool answersQueries = false;  // behave like xterm: answer DA1 and the mode queries
+    std::string pendingQuery;     // the tail of output that might hold a query
+};
+
+std::string readProc(pid_t pid, const char* file) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Time the process has run on a CPU, in nanoseconds.
+long long cpuNs(pid_t pid) { return std::atoll(readProc(pid, "schedstat").c_str()); }
+
+long long statusField(pid_t pid, const std::string& field) {
+    const std::string status = readProc(pid, "status");
+    const size_t at = status.find(field + ":");
+    return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + field.size() + 1);
+}
+
+long long wakeUps(pid_t pid) {
+    return statusField(pid, "voluntary_ctxt_switches") + statusField(pid, "nonvoluntary_ctxt_switches");
+}
+
+Program start(const std::vector<std::string>& argv, bool answersQueries) {
+    Program program;
+    program.answersQueries = answersQueries;
+    program.master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(program.master);
+    unlockpt(program.master);
+    const std::string slaveName = ptsname(program.master);
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    ioctl(program.master, TIOCSWINSZ, &size);
+    program.pid = fork();
+    if (program.pid == 0) {
+        setsid();
+        const int slave = open(slaveName.c_str(), O_RDWR);
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(program.master);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LESSHISTFILE", "-", 1);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return program;
+}
+
+void answer(Program& program, const std::string& output) {
+    if (!program.answersQueries) return;
+    program.pendingQuery += output;
+    std::string reply;
+    for (size_t at; (at = program.pendingQuery.find("\x1b[")) != std::string::npos;) {
+        const size_t end = program.pendingQuery.find_first_of("cpABCDEFGHJKLMPSTXZ@`abdefghilmnqrstuxy~", at + 2);
+        if (end == std::string::npos) break;
+        const std::string sequence = program.pendingQuery.substr(at, end + 1 - at);
+        if (sequence == "\x1b[c") reply += "\x1b[?1;2c";
+        if (sequence.size() > 4 && sequence.substr(sequence.size() - 2) == "$p") {
+            const std::string mode = sequence.substr(3, sequence.size() - 5);
+            reply += "\x1b[?" + mode + ";" + (mode == "2026" ? "0" : "2") + "$y";
+        }
+        program.pendingQuery.erase(0, end + 1);
+    }
+    if (program.pendingQuery.size() > 64) program.pendingQuery.erase(0, program.pendingQuery.size() - 64);
+    if (!reply.empty()) [[maybe_unused]] ssize_t n = write(program.master, reply.data(), reply.size());
+}
+
+struct Burst {
+    size_t bytes = 0;
+    double untilQuietMs = 0;  // from the start of the wait to the last byte
+    std::string text;
+};
+
+// Reads output until it has been quiet for quietMs (or maxMs have passed).
+Burst readUntilQuiet(Program& program, int maxMs = 3000) {
+    Burst burst;
+    const auto begin = Clock::now();
+    auto last = begin;
+    for (;;) {
+        const auto now = Clock::now();
+        const int sinceLast = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+        const int sinceBegin = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - begin).count());
+        if (sinceLast >= quietMs || sinceBegin >= maxMs) break;
+        pollfd fd{program.master, POLLIN, 0};
+        if (poll(&fd, 1, quietMs - sinceLast) <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(program.master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        burst.bytes += static_cast<size_t>(n);
+        burst.text.append(buffer, static_cast<size_t>(n));
+        last = Clock::now();
+        answer(program, std::string(buffer, static_cast<size_t>(n)));
+    }
+    burst.untilQuietMs = std::chrono::duration<double, std::milli>(last - begin).count();
+    return burst;
+}
+
+struct KeyCost {
+    double bytes = 0, quietMs = 0, cpuUs = 0;
+};
+
+KeyCost press(Program& program, const std::string& keys, int times) {
+    KeyCost total;
+    for (int i = 0; i < times; ++i) {
+        const long long cpuBefore = cpuNs(program.pid);
+        [[maybe_unused]] ssize_t n = write(program.master, keys.data(), keys.size());
+        const Burst burst = readUntilQuiet(program);
+        total.bytes += static_cast<double>(burst.bytes);
+        total.quietMs += burst.untilQuietMs;
+        total.cpuUs += static_cast<double>(cpuNs(program.pid) - cpuBefore) / 1000.0;
+    }
+    return {total.bytes / times, total.quietMs / times, total.cpuUs / times};
+}
+
+struct Idle {
+    double cpuUs;
+    long long wakeUps;
+};
+
+Idle idle(Program& program) {
+    const long long cpuBefore = cpuNs(program.pid), wakeBefore = wakeUps(program.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return {static_cast<double>(cpuNs(program.pid) - cpuBefore) / 1000.0, wakeUps(program.pid) - wakeBefore};
+}
+
+void stop(Program& program) {
+    kill(program.pid, SIGTERM);
+    waitpid(program.pid, nullptr, 0);
+    close(program.master);
+}
+
+struct Results {
+    KeyCost down, pageDown, search;
+    Idle idleCost{};
+    long long peakKb = 0;
+    double startMs = 0;
+};
+
+// Time from start until the menu frame is complete: its last row has been drawn.
+double startToMenu(const std::string& viewer, bool answersQueries) {
+    const auto begin = Clock::now();
+    Program program = start({viewer}, answersQueries);
+    std::string seen;
+    const auto until = begin + std::chrono::seconds(5);
+    while (seen.find("ZOR-DoX") == std::string::npos && Clock::now() < until) {
+        pollfd fd{program.master, POLLIN, 0};
+        if (poll(&fd, 1, 100) <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(program.master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<size_t>(n));
+        answer(program, std::string(buffer, static_cast<size_t>(n)));
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    stop(program);
+    return ms;
+}
+
+double startToMenuInTmux(const std::string& viewer) {
+    const std::string socket = "/tmp/termbench-tmux-" + std::to_string(getpid());
+    const std::string tmux = "tmux -u -S " + socket + " -f /dev/null ";
+    if (std::system((tmux + "new-session -d -x 80 -y 25 'sleep 100000' && " + tmux +
+                     "set -g window-size manual >/dev/null").c_str()) != 0)
+        return -1;
+    const auto begin = Clock::now();
+    [[maybe_unused]] int ignored = std::system((tmux + "respawn-pane -k '" + viewer + "; sleep 100000'").c_str());
+    double ms = -1;
+    while (Clock::now() - begin < std::chrono::seconds(5)) {
+        FILE* capture = popen((tmux + "capture-pane -p -S 19 -E 19").c_str(), "r");
+        char line[512] = {};
+        const bool drawn = capture != nullptr && std::fgets(line, sizeof line, capture) != nullptr &&
+                           std::strstr(line, "ZOR-DoX") != nullptr;
+        if (capture != nullptr) pclose(capture);
+        if (drawn) {
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+            break;
+        }
+    }
+    ignored = std::system((tmux + "kill-server").c_str());
+    return ms;
+}
+
+Results measure(const std::vector<std::string>& argv, bool isViewer) {
+    Results results;
+    const auto begin = Clock::now();
+    Program program = start(argv, true);
+    const Burst first = readUntilQuiet(program, 5000);
+    results.startMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count() - quietMs;
+    (void)first;
+    if (isViewer) press(program, "\r", 1);  // from the menu into the viewer
+    // A few keys first, so that both programs have every page of their code in memory.
+    press(program, "\x1b[B\x1b[6~\x1b[5~\x1b[A", 1);
+    results.down = press(program, "\x1b[B", 20);
+    results.pageDown = press(program, "\x1b[6~", 10);
+    if (isViewer) {
+        press(program, "\x1bOP", 1);
+        press(program, "lantern\r", 1);
+        results.search = press(program, "\r", 1);
+    } else {
+        press(program, "/", 1);
+        results.search = press(program, "lantern\r", 1);
+    }
+    results.idleCost = idle(program);
+    results.peakKb = statusField(program.pid, "VmHWM");
+    stop(program);
+    return results;
+}
+
+void row(const char* what, double viewer, double less, int decimals = 0) {
+    char ratio[16] = "-";
+    if (less > 0) std::snprintf(ratio, sizeof ratio, "%.2f", viewer / less);
+    std::printf("| %-34s | %10.*f | %10.*f | %6s |\n", what, decimals, viewer, decimals, less, ratio);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || std::string(argv[1]) == "--help") {
+        std::fprintf(stderr, "usage: termbench VIEWER DOCUMENT\n"
+                             "Runs VIEWER (carrying DOCUMENT) and less -R -~ -M DOCUMENT on 80 x 25 ptys.\n");
+        return argc < 3 ? 2 : 0;
+    }
+    const std::string viewer = argv[1], document = argv[2];
+    const Results ours = measure({viewer}, true);
+    const Results theirs = measure({"less", "-R", "-~", "-M", document}, false);
+    std::printf("| %-34s | %10s | %10s | %6s |\n", "per key or run", "docviewer", "less", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(8, '-').c_str());
+    row("Down: bytes", ours.down.bytes, theirs.down.bytes);
+    row("PgDn: bytes", ours.pageDown.bytes, theirs.pageDown.bytes);
+    row("search to a page with hits: bytes", ours.search.bytes, theirs.search.bytes);
+    row("Down: CPU (us)", ours.down.cpuUs, theirs.down.cpuUs);
+    row("PgDn: CPU (us)", ours.pageDown.cpuUs, theirs.pageDown.cpuUs);
+    row("search: CPU (us)", ours.search.cpuUs, theirs.search.cpuUs);
+    row("Down: until quiet (ms)", ours.down.quietMs, theirs.down.quietMs, 2);
+    row("PgDn: until quiet (ms)", ours.pageDown.quietMs, theirs.pageDown.quietMs, 2);
+    row("idle 3 s: CPU (us)", ours.idleCost.cpuUs, theirs.idleCost.cpuUs);
+    row("idle 3 s: wake-ups", static_cast<double>(ours.idleCost.wakeUps), static_cast<double>(theirs.idleCost.wakeUps));
+    row("peak memory, VmHWM (kB)", static_cast<double>(ours.peakKb), static_cast<double>(theirs.peakKb));
+    std::printf("\nstart to the first full menu frame: %.0f ms in tmux, %.0f ms in a pty that answers "
+                "the queries, %.0f ms in one that answers nothing\n",
+                startToMenuInTmux(viewer), startToMenu(viewer, true), startToMenu(viewer, false));
+    std::printf("(the viewer ran with mouse reporting on: its pty answered the mouse queries)\n");
+    return 0;
+}
