@@ -1,6 +1,7 @@
 #include "platform/terminal/inputdecoder.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/codepage437.h"
 
@@ -33,6 +34,19 @@ int altScanCode(char ch) {
     if (ch == '-') return 130;
     if (ch == '=') return 131;
     return -1;
+}
+
+// The keys that CSI and SS3 both send as one final letter (CSI R is a cursor report).
+bool letterKey(char final, DecodedInput& out) {
+    static constexpr std::pair<char, Scan> keys[] = {
+        {'A', Scan::up},   {'B', Scan::down}, {'C', Scan::right}, {'D', Scan::left}, {'H', Scan::home},
+        {'F', Scan::end},  {'P', Scan::f1},   {'Q', Scan::f2},    {'S', Scan::f4}};
+    for (const auto& [letter, scan] : keys)
+        if (final == letter) {
+            extended(out, scan);
+            return true;
+        }
+    return false;
 }
 
 struct Csi {
@@ -77,20 +91,9 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
         if (csi.final == '~' && csi.param(0, 0) == 201) decoder.pasting = false;
         return;
     }
-    switch (csi.final) {
-        case 'A': return extended(out, Scan::up);
-        case 'B': return extended(out, Scan::down);
-        case 'C': return extended(out, Scan::right);
-        case 'D': return extended(out, Scan::left);
-        case 'H': return extended(out, Scan::home);
-        case 'F': return extended(out, Scan::end);
-        case 'Z': return extended(out, Scan::shiftTab);
-        case 'P': return extended(out, Scan::f1);
-        case 'Q': return extended(out, Scan::f2);
-        case 'S': return extended(out, Scan::f4);
-        case '~': break;
-        default: return;  // cursor reports (R), focus events and the like
-    }
+    if (csi.final == 'Z') return extended(out, Scan::shiftTab);
+    // Other finals without a key are cursor reports (R), focus events and the like.
+    if (csi.final != '~') return void(letterKey(csi.final, out));
     switch (csi.param(0, 0)) {
         case 1: case 7: return extended(out, Scan::home);
         case 2: return extended(out, Scan::insert);
@@ -116,19 +119,11 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
 }
 
 void mapSs3(char final, DecodedInput& out) {
-    switch (final) {
-        case 'A': return extended(out, Scan::up);
-        case 'B': return extended(out, Scan::down);
-        case 'C': return extended(out, Scan::right);
-        case 'D': return extended(out, Scan::left);
-        case 'H': return extended(out, Scan::home);
-        case 'F': return extended(out, Scan::end);
-        case 'P': return extended(out, Scan::f1);
-        case 'Q': return extended(out, Scan::f2);
-        case 'R': return extended(out, Scan::f3);
-        case 'S': return extended(out, Scan::f4);
-        case 'M': out.keys += '\r'; return;
-        default: break;
+    if (letterKey(final, out)) return;
+    if (final == 'R') return extended(out, Scan::f3);
+    if (final == 'M') {
+        out.keys += '\r';
+        return;
     }
     // The keypad in application mode.
     static constexpr std::string_view keypad = "jklmnopqrstuvwxyX";

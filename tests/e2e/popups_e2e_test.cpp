@@ -43,19 +43,12 @@ struct TempDir {
     }
 };
 
-void openViewer(Tmux& tmux, const std::string& environment = "", const std::string& cwd = "/tmp") {
-    tmux.start("cd " + cwd + " && env " + environment + " " VIEWER);
-    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
-    tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
-}
-
 }  // namespace
 
 TEST(PrintingInTmux, TheSpoolerGetsTheDocumentByteForByte) {
     PrivateCups cups;
     Tmux tmux(80, 25);
-    openViewer(tmux, "CUPS_SERVER=" + cups.socket);
+    ASSERT_TRUE(tmux.openViewer("env CUPS_SERVER=" + cups.socket + " " VIEWER));
     const Screen before = tmux.capture();
     tmux.keys({"F2"});
     ASSERT_TRUE(cups.waitUntilIdle()) << readFile(cups.dir + "/error_log");
@@ -66,15 +59,12 @@ TEST(PrintingInTmux, TheSpoolerGetsTheDocumentByteForByte) {
     // The notice has gone and the page is back as it was.
     ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == rowText(before, 12); }));
     EXPECT_EQ(rowText(tmux.capture(), 2), rowText(before, 2));
-    tmux.escape();
-    tmux.escape();
-    tmux.keys({"q"});
-    EXPECT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
 
 TEST(PrintingInTmux, NoSpoolerMeansPrinterNotReadyForAMoment) {
     Tmux tmux(80, 25);
-    openViewer(tmux, "CUPS_SERVER=/nonexistent/cups.sock");
+    ASSERT_TRUE(tmux.openViewer("env CUPS_SERVER=/nonexistent/cups.sock " VIEWER));
     const std::string row12 = tmux.row(12);
     tmux.keys({"F2"});
     ASSERT_TRUE(tmux.waitFor([](const Screen& s) {
@@ -87,16 +77,13 @@ TEST(PrintingInTmux, NoSpoolerMeansPrinterNotReadyForAMoment) {
     EXPECT_EQ(rowText(shown, 12).substr(before.size(), 22), "  Printer not ready!  ");
     EXPECT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == row12; },
                              std::chrono::seconds(3)));
-    tmux.escape();
-    tmux.escape();
-    tmux.keys({"q"});
-    EXPECT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
 
 TEST(PrintingInTmux, AStoppedOrRefusingQueueIsNotReady) {
     PrivateCups cups;
     Tmux tmux(80, 25);
-    openViewer(tmux, "CUPS_SERVER=" + cups.socket);
+    ASSERT_TRUE(tmux.openViewer("env CUPS_SERVER=" + cups.socket + " " VIEWER));
     const auto notReadyShows = [&tmux] {
         return tmux.waitFor([](const Screen& s) {
             return rowText(s, 12).find("  Printer not ready!  ") != std::string::npos;
@@ -117,10 +104,7 @@ TEST(PrintingInTmux, AStoppedOrRefusingQueueIsNotReady) {
     EXPECT_TRUE(notReadyShows());
     EXPECT_TRUE(notReadyGoes());
     EXPECT_FALSE(fs::exists(cups.printed));
-    tmux.escape();
-    tmux.escape();
-    tmux.keys({"q"});
-    EXPECT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
 
 TEST(ExportInTmux, WritesTheDocumentWithCrLfAndReturnsToTheMenu) {
@@ -158,10 +142,7 @@ TEST(ExportInTmux, AnAuthorsViewerExportsItsOwnText) {
     tmux.keys({"Up", "Enter"});
     ASSERT_TRUE(tmux.waitForText(4, "My own notes"));
     EXPECT_EQ(tmux.row(7).substr(0, 9), "caf\xC3\xA9 \xE2\x94\x80");
-    tmux.escape();
-    tmux.escape();
-    tmux.keys({"q"});
-    EXPECT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
 
 TEST(ExportInTmux, AFileThatCannotBeCreatedEndsWithTheErrorOnTheMainScreen) {

@@ -93,10 +93,7 @@ TEST(TerminalInTmux, ControlKeysArriveAsBytesAndStopNothing) {
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));
     tmux.keys({"C-c", "C-z", "C-\\", "C-s", "C-q", "Down"});
     ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
-    tmux.escape();
-    tmux.escape();
-    tmux.keys({"q"});
-    EXPECT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
     expectTerminalBack(tmux);
 }
 
@@ -158,10 +155,7 @@ TEST(TerminalInTmux, ATerminalThatClosesEndsTheProgramAtOnce) {
 
 TEST(TerminalInTmux, PastedTextIsTypedWithoutItsLineEndsOrCommands) {
     Tmux tmux(80, 25);
-    tmux.start(VIEWER);
-    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
-    tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    ASSERT_TRUE(tmux.openViewer(VIEWER));
     tmux.keys({"F1"});
     ASSERT_TRUE(tmux.waitForText(11, "Enter text string to search for:"));
     tmux.tmux({"set-buffer", "-b", "paste", "lan\ntern\x1b[B\x1b"});

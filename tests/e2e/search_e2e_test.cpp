@@ -26,10 +26,7 @@ std::string redText(const Screen& screen) {
 
 TEST(SearchInTmux, PagesWithHitsInRedThenTheViewerOnThePageLeft) {
     Tmux tmux(80, 25);
-    tmux.start(VIEWER);
-    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
-    tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    ASSERT_TRUE(tmux.openViewer(VIEWER));
     tmux.keys({"F1"});
     ASSERT_TRUE(tmux.waitForText(11, "Enter text string to search for:"));
     EXPECT_EQ(tmux.format("#{cursor_flag} #{cursor_x} #{cursor_y}"), "1 24 11");
@@ -56,8 +53,5 @@ TEST(SearchInTmux, PagesWithHitsInRedThenTheViewerOnThePageLeft) {
     EXPECT_TRUE(redText(viewer).empty());
     for (int row = 4; row <= 25; ++row)
         EXPECT_EQ(viewer[static_cast<size_t>(row - 1)][0].fg, yellow);
-    tmux.escape();
-    tmux.escape();
-    tmux.keys({"q"});
-    EXPECT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
 }

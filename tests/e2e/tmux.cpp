@@ -156,3 +156,18 @@ std::string Tmux::format(const std::string& tmuxFormat) {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
+
+bool Tmux::openViewer(const std::string& command) {
+    start(command);
+    if (!waitForText(17, "Use our own viewer")) return false;
+    keys({"Enter"});
+    return waitForText(2, "% Read");
+}
+
+std::optional<int> Tmux::quitFromViewer() {
+    escape();
+    if (!waitForText(17, "Use our own viewer")) return std::nullopt;
+    escape();
+    keys({"q"});
+    return exitStatus();
+}

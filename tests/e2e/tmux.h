@@ -46,6 +46,11 @@ struct Tmux {
     // The program's exit status, once it has ended.
     std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     std::string format(const std::string& tmuxFormat);  // display-message -p
+
+    // Starts command (the viewer) and goes from its menu into the viewer.
+    bool openViewer(const std::string& command);
+    // From the viewer: back to the menu, to the closing picture, and out; the exit status.
+    std::optional<int> quitFromViewer();
 };
 
 std::string rowText(const Screen& screen, int row);
