@@ -67,10 +67,12 @@ int64_t nowMs() {
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // a terminal that has gone away; its input side notices and ends the run
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {  // a descriptor someone left non-blocking
+            pollfd out{fd, POLLOUT, 0};
+            if (poll(&out, 1, -1) >= 0) continue;
         }
+        if (n < 0) return;  // a terminal that has gone away; its input side ends the run
         bytes.remove_prefix(static_cast<size_t>(n));
     }
 }
@@ -145,27 +147,18 @@ FrameOptions optionsFor(const char* termName) {
 }
 
 void openTerminal() {
-    opened = true;
     term.stdoutIsTerminal = isatty(STDOUT_FILENO) != 0;
     if (isatty(STDIN_FILENO) != 0 && term.stdoutIsTerminal) {
         term.inFd = STDIN_FILENO;
         term.outFd = STDOUT_FILENO;
     } else {
-        const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            opened = false;
-            noTerminal(std::strerror(errno));
-        }
-        term.inFd = term.outFd = fd;
+        term.inFd = term.outFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (term.inFd < 0) noTerminal(std::strerror(errno));
     }
-    if (tcgetattr(term.inFd, &term.saved) != 0) {
-        opened = false;
-        noTerminal(std::strerror(errno));
-    }
-    if (pipe2(term.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        opened = false;
-        noTerminal(std::strerror(errno));
-    }
+    if (tcgetattr(term.inFd, &term.saved) != 0) noTerminal(std::strerror(errno));
+    if (pipe2(term.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) noTerminal(std::strerror(errno));
+    // From here on every way out gives the terminal back.
+    opened = true;
     installSignalHandlers();
     // A printer client that goes away must show as a failed job, not end the program.
     signal(SIGPIPE, SIG_IGN);
@@ -183,7 +176,6 @@ void openTerminal() {
     term.options = optionsFor(std::getenv("TERM"));
     readSize();
     writeAll(term.outFd, enterBytes);
-    term.shown.attribute = -1;
 }
 
 Terminal& terminal() {
