@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test test-sanitize bench fuzz package clean
+.PHONY: all run test test-sanitize lint bench fuzz package clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -21,6 +21,10 @@ test-sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# The sources as .clang-format has them.
+lint:
+	clang-format-14 --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 # docviewer against less on the same document and keys; see the table in the README.
 bench: all

@@ -13,7 +13,9 @@ const uint8_t* blobStart = nullptr;
 const uint8_t* lineTable = nullptr;
 
 // Offsets are 16 bits wide: the upper half of every stored offset is ignored.
-uint16_t lowHalf(const uint8_t* field) { return static_cast<uint16_t>(field[0] | field[1] << 8); }
+uint16_t lowHalf(const uint8_t* field) {
+    return static_cast<uint16_t>(field[0] | field[1] << 8);
+}
 
 }  // namespace
 

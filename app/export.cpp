@@ -18,7 +18,8 @@ void exportAscii() {
     box.putString("Creating ASCII DoX...", 4, 1);
     box.putString("[ Please wait ]", 0, 6);
     box.putChar('%', 43, 2);
-    for (int16_t k = 0; k < 40; ++k) box.putCharColored(fillChar, static_cast<int16_t>(4 + k), 3, 14, 1);
+    for (int16_t k = 0; k < 40; ++k)
+        box.putCharColored(fillChar, static_cast<int16_t>(4 + k), 3, 14, 1);
     int16_t barEnd = 4;
     for (int16_t i = 0; i < lineCount; ++i) {
         // A one-line document has no ratio to show: its only line is all of it.

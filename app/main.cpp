@@ -1,3 +1,5 @@
 #include "app/mainflow.h"
 
-int main() { runProgram(); }
+int main() {
+    runProgram();
+}

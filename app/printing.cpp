@@ -13,14 +13,19 @@ namespace {
 
 const char notReady[] = "  Printer not ready!  ";
 
-void showNotReady() { messageBox(notReady, 0, 12, 0, 7, 1500); }
+void showNotReady() {
+    messageBox(notReady, 0, 12, 0, 7, 1500);
+}
 
-bool send(const char* bytes, size_t length) { return writeToPrinter(bytes, length); }
+bool send(const char* bytes, size_t length) {
+    return writeToPrinter(bytes, length);
+}
 
 }  // namespace
 
 bool printerReady() {
-    if ((printerStatus() & (printerTimeOut | printerIoError | printerOutOfPaper)) != 0) return false;
+    if ((printerStatus() & (printerTimeOut | printerIoError | printerOutOfPaper)) != 0)
+        return false;
     return (initialisePrinter() & printerIoError) == 0;
 }
 

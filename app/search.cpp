@@ -69,7 +69,8 @@ void drawYesNo(int16_t col, int16_t row) {
     TextWindow& dialog = *searchDialog;
     if (caseSensitive == 1) {
         dialog.putStringColored("YES", col, row, 14, 1);
-        dialog.putStringColored("no", static_cast<int16_t>(col + 5), row, dialog.foreground(), dialog.background());
+        dialog.putStringColored("no", static_cast<int16_t>(col + 5), row, dialog.foreground(),
+                                dialog.background());
     } else {
         dialog.putStringColored("NO", static_cast<int16_t>(col + 5), row, 14, 1);
         dialog.putStringColored("yes", col, row, dialog.foreground(), dialog.background());
@@ -129,7 +130,8 @@ void runSearchMode() {
         if (pageHasMatch(start) == 1) {
             docWindow->clear();
             for (int16_t i = 0; i < pageLines; ++i)
-                docWindow->putString(lineText(static_cast<int16_t>(start + i)), 1, static_cast<int16_t>(i + 1));
+                docWindow->putString(lineText(static_cast<int16_t>(start + i)), 1,
+                                     static_cast<int16_t>(i + 1));
             highlightMatches(start);
             if (readKey(" \033", "", 0) == keyEscape) {
                 topLine = start;

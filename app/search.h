@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-extern char searchText[33];     // the text typed in the dialog
-extern char searchPattern[33];  // what the search looks for: searchText, upper-cased unless case matters
-extern int16_t caseSensitive;   // 1: case must match
+extern char searchText[33];  // the text typed in the dialog
+extern char
+    searchPattern[33];  // what the search looks for: searchText, upper-cased unless case matters
+extern int16_t caseSensitive;  // 1: case must match
 
 struct TextWindow;
 extern TextWindow* searchDialog;  // exists only while askSearch runs

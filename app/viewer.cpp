@@ -20,7 +20,9 @@ const char statusLegend[] =
 
 namespace {
 
-bool lastLineShown() { return topLine + pageLines - 1 >= lastLine; }
+bool lastLineShown() {
+    return topLine + pageLines - 1 >= lastLine;
+}
 
 // The last line on screen as a percentage of the document's last line. A one-line document
 // has no such ratio (it would divide by zero); like every other short document it shows 100.
@@ -146,6 +148,10 @@ KeyCode readViewerKey() {
     return key;
 }
 
-void saveScreen() { std::memcpy(secondPage, textPage, pageBytes); }
+void saveScreen() {
+    std::memcpy(secondPage, textPage, pageBytes);
+}
 
-void restoreScreen() { std::memcpy(textPage, secondPage, pageBytes); }
+void restoreScreen() {
+    std::memcpy(textPage, secondPage, pageBytes);
+}

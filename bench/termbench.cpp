@@ -43,7 +43,9 @@ std::string readProc(pid_t pid, const char* file) {
 }
 
 // Time the process has run on a CPU, in nanoseconds.
-long long cpuNs(pid_t pid) { return std::atoll(readProc(pid, "schedstat").c_str()); }
+long long cpuNs(pid_t pid) {
+    return std::atoll(readProc(pid, "schedstat").c_str());
+}
 
 long long statusField(pid_t pid, const std::string& field) {
     const std::string status = readProc(pid, "status");
@@ -52,7 +54,8 @@ long long statusField(pid_t pid, const std::string& field) {
 }
 
 long long wakeUps(pid_t pid) {
-    return statusField(pid, "voluntary_ctxt_switches") + statusField(pid, "nonvoluntary_ctxt_switches");
+    return statusField(pid, "voluntary_ctxt_switches") +
+           statusField(pid, "nonvoluntary_ctxt_switches");
 }
 
 Program start(const std::vector<std::string>& argv, bool answersQueries) {
@@ -92,7 +95,8 @@ void answer(Program& program, const std::string& output) {
     program.pendingQuery += output;
     std::string reply;
     for (size_t at; (at = program.pendingQuery.find("\x1b[")) != std::string::npos;) {
-        const size_t end = program.pendingQuery.find_first_of("cpABCDEFGHJKLMPSTXZ@`abdefghilmnqrstuxy~", at + 2);
+        const size_t end =
+            program.pendingQuery.find_first_of("cpABCDEFGHJKLMPSTXZ@`abdefghilmnqrstuxy~", at + 2);
         if (end == std::string::npos) break;
         const std::string sequence = program.pendingQuery.substr(at, end + 1 - at);
         if (sequence == "\x1b[c") reply += "\x1b[?1;2c";
@@ -102,8 +106,10 @@ void answer(Program& program, const std::string& output) {
         }
         program.pendingQuery.erase(0, end + 1);
     }
-    if (program.pendingQuery.size() > 64) program.pendingQuery.erase(0, program.pendingQuery.size() - 64);
-    if (!reply.empty()) [[maybe_unused]] ssize_t n = write(program.master, reply.data(), reply.size());
+    if (program.pendingQuery.size() > 64)
+        program.pendingQuery.erase(0, program.pendingQuery.size() - 64);
+    if (!reply.empty()) [[maybe_unused]]
+        ssize_t n = write(program.master, reply.data(), reply.size());
 }
 
 struct Burst {
@@ -119,8 +125,10 @@ Burst readUntilQuiet(Program& program, int maxMs = 3000) {
     auto last = begin;
     for (;;) {
         const auto now = Clock::now();
-        const int sinceLast = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
-        const int sinceBegin = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - begin).count());
+        const int sinceLast = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+        const int sinceBegin = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - begin).count());
         if (sinceLast >= quietMs || sinceBegin >= maxMs) break;
         pollfd fd{program.master, POLLIN, 0};
         if (poll(&fd, 1, quietMs - sinceLast) <= 0) continue;
@@ -161,7 +169,8 @@ struct Idle {
 Idle idle(Program& program) {
     const long long cpuBefore = cpuNs(program.pid), wakeBefore = wakeUps(program.pid);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    return {static_cast<double>(cpuNs(program.pid) - cpuBefore) / 1000.0, wakeUps(program.pid) - wakeBefore};
+    return {static_cast<double>(cpuNs(program.pid) - cpuBefore) / 1000.0,
+            wakeUps(program.pid) - wakeBefore};
 }
 
 void stop(Program& program) {
@@ -201,15 +210,18 @@ double startToMenuInTmux(const std::string& viewer) {
     const std::string socket = "/tmp/termbench-tmux-" + std::to_string(getpid());
     const std::string tmux = "tmux -u -S " + socket + " -f /dev/null ";
     if (std::system((tmux + "new-session -d -x 80 -y 25 'sleep 100000' && " + tmux +
-                     "set -g window-size manual >/dev/null").c_str()) != 0)
+                     "set -g window-size manual >/dev/null")
+                        .c_str()) != 0)
         return -1;
     const auto begin = Clock::now();
-    [[maybe_unused]] int ignored = std::system((tmux + "respawn-pane -k '" + viewer + "; sleep 100000'").c_str());
+    [[maybe_unused]] int ignored =
+        std::system((tmux + "respawn-pane -k '" + viewer + "; sleep 100000'").c_str());
     double ms = -1;
     while (Clock::now() - begin < std::chrono::seconds(5)) {
         FILE* capture = popen((tmux + "capture-pane -p -S 19 -E 19").c_str(), "r");
         char line[512] = {};
-        const bool drawn = capture != nullptr && std::fgets(line, sizeof line, capture) != nullptr &&
+        const bool drawn = capture != nullptr &&
+                           std::fgets(line, sizeof line, capture) != nullptr &&
                            std::strstr(line, "ZOR-DoX") != nullptr;
         if (capture != nullptr) pclose(capture);
         if (drawn) {
@@ -226,7 +238,8 @@ Results measure(const std::vector<std::string>& argv, bool isViewer) {
     const auto begin = Clock::now();
     Program program = start(argv, true);
     const Burst first = readUntilQuiet(program, 5000);
-    results.startMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count() - quietMs;
+    results.startMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - begin).count() - quietMs;
     (void)first;
     if (isViewer) press(program, "\r", 1);  // from the menu into the viewer
     // A few keys first, so that both programs have every page of their code in memory.
@@ -250,15 +263,18 @@ Results measure(const std::vector<std::string>& argv, bool isViewer) {
 void row(const char* what, double viewer, double less, int decimals = 0) {
     char ratio[16] = "-";
     if (less > 0) std::snprintf(ratio, sizeof ratio, "%.2f", viewer / less);
-    std::printf("| %-34s | %10.*f | %10.*f | %6s |\n", what, decimals, viewer, decimals, less, ratio);
+    std::printf("| %-34s | %10.*f | %10.*f | %6s |\n", what, decimals, viewer, decimals, less,
+                ratio);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: termbench VIEWER DOCUMENT\n"
-                             "Runs VIEWER (carrying DOCUMENT) and less -R -~ -M DOCUMENT on 80 x 25 ptys.\n");
+        std::fprintf(
+            stderr,
+            "usage: termbench VIEWER DOCUMENT\n"
+            "Runs VIEWER (carrying DOCUMENT) and less -R -~ -M DOCUMENT on 80 x 25 ptys.\n");
         return argc < 3 ? 2 : 0;
     }
     const std::string viewer = argv[1], document = argv[2];
@@ -276,11 +292,14 @@ int main(int argc, char** argv) {
     row("Down: until quiet (ms)", ours.down.quietMs, theirs.down.quietMs, 2);
     row("PgDn: until quiet (ms)", ours.pageDown.quietMs, theirs.pageDown.quietMs, 2);
     row("idle 3 s: CPU (us)", ours.idleCost.cpuUs, theirs.idleCost.cpuUs);
-    row("idle 3 s: wake-ups", static_cast<double>(ours.idleCost.wakeUps), static_cast<double>(theirs.idleCost.wakeUps));
-    row("peak memory, VmHWM (kB)", static_cast<double>(ours.peakKb), static_cast<double>(theirs.peakKb));
-    std::printf("\nstart to the first full menu frame: %.0f ms in tmux, %.0f ms in a pty that answers "
-                "the queries, %.0f ms in one that answers nothing\n",
-                startToMenuInTmux(viewer), startToMenu(viewer, true), startToMenu(viewer, false));
+    row("idle 3 s: wake-ups", static_cast<double>(ours.idleCost.wakeUps),
+        static_cast<double>(theirs.idleCost.wakeUps));
+    row("peak memory, VmHWM (kB)", static_cast<double>(ours.peakKb),
+        static_cast<double>(theirs.peakKb));
+    std::printf(
+        "\nstart to the first full menu frame: %.0f ms in tmux, %.0f ms in a pty that answers "
+        "the queries, %.0f ms in one that answers nothing\n",
+        startToMenuInTmux(viewer), startToMenu(viewer, true), startToMenu(viewer, false));
     std::printf("(the viewer ran with mouse reporting on: its pty answered the mouse queries)\n");
     return 0;
 }

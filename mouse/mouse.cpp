@@ -2,9 +2,13 @@
 
 #include "platform/mousedriver.h"
 
-int16_t detectMouse() { return mouseDriverPresent() ? 1 : 0; }
+int16_t detectMouse() {
+    return mouseDriverPresent() ? 1 : 0;
+}
 
-void setMouseSensitivity(int16_t speed, int16_t threshold) { setDriverSensitivity(speed, threshold); }
+void setMouseSensitivity(int16_t speed, int16_t threshold) {
+    setDriverSensitivity(speed, threshold);
+}
 
 MouseMotion readMouseMotion() {
     const int16_t vertical = readMotionCounter();

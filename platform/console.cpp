@@ -7,9 +7,13 @@ ConsoleState console;
 
 namespace {
 
-bool onScreen(int col, int row) { return col >= 1 && col <= 80 && row >= 1 && row <= 25; }
+bool onScreen(int col, int row) {
+    return col >= 1 && col <= 80 && row >= 1 && row <= 25;
+}
 
-uint8_t* cellAt(int col, int row) { return textPage + 2 * ((row - 1) * 80 + (col - 1)); }
+uint8_t* cellAt(int col, int row) {
+    return textPage + 2 * ((row - 1) * 80 + (col - 1));
+}
 
 void scrollConsoleWindowUp() {
     for (int row = console.windowTop; row < console.windowBottom; ++row)
@@ -31,7 +35,9 @@ void newLine() {
 
 }  // namespace
 
-void setCursorShape(CursorShape shape) { console.cursorShape = shape; }
+void setCursorShape(CursorShape shape) {
+    console.cursorShape = shape;
+}
 
 void setCursorPosition(int16_t col, int16_t row) {
     if (!onScreen(col, row)) return;
@@ -55,7 +61,9 @@ void setTextBackground(int16_t color) {
     console.attribute = static_cast<uint8_t>((console.attribute & 0x8F) | ((color & 0x07) << 4));
 }
 
-void setTextAttribute(uint8_t attribute) { console.attribute = attribute; }
+void setTextAttribute(uint8_t attribute) {
+    console.attribute = attribute;
+}
 
 void clearConsoleWindow() {
     for (int row = console.windowTop; row <= console.windowBottom; ++row)

@@ -9,7 +9,8 @@ TEST(CodePage437, EveryByteHasItsOwnGlyphAndPrintableBytesComeBack) {
     for (int byte = 1; byte < 256; ++byte) {
         EXPECT_TRUE(seen.insert(glyphOf(static_cast<uint8_t>(byte))).second) << "byte " << byte;
         if ((byte >= 0x20 && byte < 0x7F) || byte >= 0x80) {
-            EXPECT_EQ(printableByteOf(glyphOf(static_cast<uint8_t>(byte))), byte) << "byte " << byte;
+            EXPECT_EQ(printableByteOf(glyphOf(static_cast<uint8_t>(byte))), byte)
+                << "byte " << byte;
         }
     }
     EXPECT_EQ(glyphOf(0x00), U' ');
@@ -35,6 +36,7 @@ TEST(CodePage437, Utf8DecodingTellsIncompleteFromInvalid) {
         char32_t ch;
         size_t next;
     };
+    // clang-format off
     const Case cases[] = {
         {"A", Utf8Result::ok, U'A', 1},
         {"\xC3\xA9", Utf8Result::ok, U'é', 2},
@@ -46,6 +48,7 @@ TEST(CodePage437, Utf8DecodingTellsIncompleteFromInvalid) {
         {"\x80", Utf8Result::invalid, 0, 1},
         {"\xC3(", Utf8Result::invalid, 0, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         size_t pos = 0;
         char32_t ch = 0;

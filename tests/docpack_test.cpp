@@ -11,6 +11,7 @@ TEST(Docpack, TextBecomesCodePage437Lines) {
         std::string text;
         std::vector<std::string> lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"", {}},
         {"one\ntwo\n", {"one", "two"}},
@@ -23,6 +24,7 @@ TEST(Docpack, TextBecomesCodePage437Lines) {
         {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9\n", {"\xDA\xC4\xBF caf\x82"}},
         {std::string(80, 'x') + "\n", {std::string(80, 'x')}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const ConvertedDocument document = convertText(c.text);
         EXPECT_FALSE(document.problem.has_value()) << testing::PrintToString(c.text);
@@ -36,6 +38,7 @@ TEST(Docpack, WhatAViewerCannotCarryIsRefusedWithItsPlace) {
         int line, col;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"ok\n" + std::string(81, 'x') + "\n", 2, 81, "line is longer than 80 characters (--wrap folds long lines)"},
         {"ok\n\t\t\t\t\t\t\t\t\t\t\t\n", 2, 11, "line is longer than 80 characters (--wrap folds long lines)"},
@@ -46,6 +49,7 @@ TEST(Docpack, WhatAViewerCannotCarryIsRefusedWithItsPlace) {
         {"nul\0here"s, 1, 4, "control character U+0000 cannot be shown; only tab is allowed"},
         {"\x1b[31mred\n", 1, 1, "control character U+001B cannot be shown; only tab is allowed"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const ConvertedDocument document = convertText(c.text);
         ASSERT_TRUE(document.problem.has_value()) << testing::PrintToString(c.text);
@@ -57,8 +61,8 @@ TEST(Docpack, WhatAViewerCannotCarryIsRefusedWithItsPlace) {
 
 TEST(Docpack, BlobLayoutPutsTheTableAfterTheTexts) {
     const std::vector<uint8_t> blob = buildBlob({"abc", ""});
-    const std::vector<uint8_t> want = {11, 0, 0, 0, 2, 0, 'a', 'b', 'c', 0, 0,
-                                       6,  0, 0, 0, 10, 0, 0, 0};
+    const std::vector<uint8_t> want = {11, 0, 0, 0, 2, 0,  'a', 'b', 'c', 0,
+                                       0,  6, 0, 0, 0, 10, 0,   0,   0};
     EXPECT_EQ(blob, want);
 }
 
@@ -80,8 +84,9 @@ TEST(Docpack, StampingChangesOnlyTheRegion) {
     std::vector<uint8_t> image(300000, 0xAA);
     const std::string marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
     const size_t regionAt = 50000;
-    std::copy(marker.begin(), marker.end(),
-              image.begin() + static_cast<ptrdiff_t>(regionAt + documentRegionSize - marker.size()));
+    std::copy(
+        marker.begin(), marker.end(),
+        image.begin() + static_cast<ptrdiff_t>(regionAt + documentRegionSize - marker.size()));
     const RegionSearch found = findDocumentRegion(image);
     ASSERT_TRUE(found.offset.has_value()) << found.problem;
     EXPECT_EQ(*found.offset, regionAt);
@@ -94,7 +99,8 @@ TEST(Docpack, StampingChangesOnlyTheRegion) {
             ASSERT_EQ(image[i], before[i]) << i;
         }
     }
-    EXPECT_TRUE(std::equal(blob.begin(), blob.end(), image.begin() + static_cast<ptrdiff_t>(regionAt)));
+    EXPECT_TRUE(
+        std::equal(blob.begin(), blob.end(), image.begin() + static_cast<ptrdiff_t>(regionAt)));
     EXPECT_EQ(image[regionAt + blob.size()], 0);
     EXPECT_EQ(findDocumentRegion(image).offset, regionAt);  // a stamped viewer is a base too
 }
@@ -105,7 +111,8 @@ TEST(Docpack, AFileWithoutExactlyOneRegionIsNoViewer) {
     const std::string marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
     std::copy(marker.begin(), marker.end(), image.begin() + 250000);
     std::copy(marker.begin(), marker.end(), image.begin() + 260000);
-    EXPECT_EQ(findDocumentRegion(image).problem, "not a viewer: more than one document region marker");
+    EXPECT_EQ(findDocumentRegion(image).problem,
+              "not a viewer: more than one document region marker");
     std::vector<uint8_t> small(1000, 0);
     std::copy(marker.begin(), marker.end(), small.begin() + 10);
     EXPECT_FALSE(findDocumentRegion(small).offset.has_value());

@@ -10,8 +10,8 @@ TEST(Document, CountsFollowTheLineCount) {
         int lines;
         int16_t wantLast, wantPage;
     };
-    for (const Case& c : {Case{0, -1, 0}, Case{1, 0, 1}, Case{21, 20, 21}, Case{22, 21, 22},
-                          Case{307, 306, 22}}) {
+    for (const Case& c :
+         {Case{0, -1, 0}, Case{1, 0, 1}, Case{21, 20, 21}, Case{22, 21, 22}, Case{307, 306, 22}}) {
         useLines(numberedLines(c.lines));
         EXPECT_EQ(lineCount, c.lines);
         EXPECT_EQ(lastLine, c.wantLast) << c.lines;

@@ -25,8 +25,9 @@ protected:
     fs::path dir, home;
     void SetUp() override {
         home = fs::current_path();
-        dir = fs::temp_directory_path() / ("docviewer-export-" + std::to_string(getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("docviewer-export-" + std::to_string(getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
@@ -37,7 +38,8 @@ protected:
     }
     std::vector<std::string> filesHere() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -52,14 +54,17 @@ std::string readFile(const fs::path& path) {
 
 std::string cells(const ScreenRecord& screen, int col, int row, int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += static_cast<char>(screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1 + i))]);
+    for (int i = 0; i < count; ++i)
+        text +=
+            static_cast<char>(screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1 + i))]);
     return text;
 }
 
 // How many bar cells are painted (blue on blue) on a screen.
 int barCells(const ScreenRecord& screen) {
     int painted = 0;
-    for (int col = 21; col <= 60; ++col) painted += screen.page[static_cast<size_t>(2 * (12 * 80 + col - 1) + 1)] == 0x11;
+    for (int col = 21; col <= 60; ++col)
+        painted += screen.page[static_cast<size_t>(2 * (12 * 80 + col - 1) + 1)] == 0x11;
     return painted;
 }
 
@@ -78,18 +83,24 @@ TEST_F(ExportTest, FigureAndBarFollowTheLines) {
         std::vector<std::string> figures;  // at each line
         std::vector<int> bars;
     };
+    // clang-format off
     const Case cases[] = {
         {0, {}, {}},
         {1, {"100"}, {40}},
         {2, {"  0", "100"}, {0, 40}},
         {3, {"  0", " 50", "100"}, {0, 20, 40}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         runExport(numberedLines(c.lines));
         ASSERT_EQ(machine.screens.size(), static_cast<size_t>(c.lines + 1)) << c.lines;
         for (int i = 0; i < c.lines; ++i) {
-            EXPECT_EQ(cells(machine.screens[static_cast<size_t>(i)], 56, 12, 3), c.figures[static_cast<size_t>(i)]) << c.lines << " at " << i;
-            EXPECT_EQ(barCells(machine.screens[static_cast<size_t>(i)]), c.bars[static_cast<size_t>(i)]) << c.lines << " at " << i;
+            EXPECT_EQ(cells(machine.screens[static_cast<size_t>(i)], 56, 12, 3),
+                      c.figures[static_cast<size_t>(i)])
+                << c.lines << " at " << i;
+            EXPECT_EQ(barCells(machine.screens[static_cast<size_t>(i)]),
+                      c.bars[static_cast<size_t>(i)])
+                << c.lines << " at " << i;
         }
         const ScreenRecord& prompt = machine.screens.back();
         EXPECT_EQ(cells(prompt, 20, 15, 43), "All done, ASCII.DOX Created in current dir.");

@@ -54,8 +54,7 @@ TEST(FrameWriter, NearbyChangesShareOneSpanAndDistantOnesMove) {
     page.write(1, 5, "a", 0x07);
     page.write(4, 5, "b", 0x07);
     page.write(30, 5, "c", 0x07);
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}),
-              "\x1b[5Ha  b\x1b[25Cc");
+    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "\x1b[5Ha  b\x1b[25Cc");
 }
 
 TEST(FrameWriter, RunsOfEqualCellsUseRepeatWhereTheTerminalHasIt) {

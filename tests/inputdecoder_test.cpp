@@ -4,7 +4,9 @@
 
 namespace {
 
-std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+std::string ext(int scan) {
+    return std::string(1, '\0') + static_cast<char>(scan);
+}
 
 // Feeds the bytes in one read, then lets the ESC timeout pass.
 DecodedInput decodeAll(const std::string& bytes) {
@@ -22,6 +24,7 @@ TEST(InputDecoder, SequencesBecomePcKeys) {
         std::string bytes;
         std::string keys;
     };
+    // clang-format off
     const Case cases[] = {
         {"a", "a"},
         {"\x1b[A", ext(72)},          {"\x1b[B", ext(80)},     {"\x1b[C", ext(77)},
@@ -51,6 +54,7 @@ TEST(InputDecoder, SequencesBecomePcKeys) {
         {"\x1b[A\x1b[Bq", ext(72) + ext(80) + "q"},
         {"\x1b[\x01", "\x01"},        // broken off: the control stands on its own
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(decodeAll(c.bytes).keys, c.keys) << testing::PrintToString(c.bytes);
 }

@@ -11,6 +11,7 @@ TEST(Keys, KeySetMembership) {
         const char* set;
         int16_t want;
     };
+    // clang-format off
     const Case cases[] = {
         {'!', "!..~", 1},   {'.', "!..~", 2},     {'~', "!..~", 4},     {' ', "!..~", 0},
         {'S', "\r\b\033S ..~", 4}, {'q', "\r\b\033S ..~", 6}, {'\b', "\r\b\033S ..~", 2},
@@ -20,8 +21,10 @@ TEST(Keys, KeySetMembership) {
         {0x90, "\x80..\xA0", 2},  // bytes above 127 are ranges among themselves
         {'a', "\x80..\xA0", 0},
     };
+    // clang-format on
     for (const Case& c : cases)
-        EXPECT_EQ(keyInSet(c.key, c.set), c.want) << "key " << int(c.key) << " in \"" << c.set << "\"";
+        EXPECT_EQ(keyInSet(c.key, c.set), c.want)
+            << "key " << int(c.key) << " in \"" << c.set << "\"";
 }
 
 TEST(Keys, ReadKeyDropsWhatTheSetsDoNotAdmit) {
@@ -33,18 +36,21 @@ TEST(Keys, ReadKeyDropsWhatTheSetsDoNotAdmit) {
         std::vector<KeyCode> want;
     };
     const std::string up("\0H", 2), f1("\0;", 2);
+    // clang-format off
     const Case cases[] = {
         {"h" + up + "\r", "\r\033", "HP", 0, {172, 13}},
         {"a", "A", "", 1, {65}},
         {std::string("\0\x1e", 2), "A", "\x1e", 1, {130}},  // the flag leaves extended keys
         {up + "H", "H", "", 0, {72}},  // Up is not 'H': extended keys meet only their own set
-        {f1 + "\x82" "x", "\r\033 ..~", "", 0, {'x'}},
+        {f1 + "\x82x", "\r\033 ..~", "", 0, {'x'}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         resetMachine();
         scriptKeys(c.typed);
         std::vector<KeyCode> got;
-        for (size_t i = 0; i < c.want.size(); ++i) got.push_back(readKey(c.ordinary, c.extended, c.upperCase));
+        for (size_t i = 0; i < c.want.size(); ++i)
+            got.push_back(readKey(c.ordinary, c.extended, c.upperCase));
         EXPECT_EQ(got, c.want) << testing::PrintToString(c.typed);
         EXPECT_FALSE(keyWaiting());
     }

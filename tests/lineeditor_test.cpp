@@ -15,13 +15,14 @@ const std::string up("\0H", 2), pgDn("\0Q", 2), f1("\0;", 2), f3("\0=", 2), home
 struct Edit {
     int16_t result;
     std::string text;
-    std::string field;   // the field's cells on screen after the edit
-    int16_t cursorCol;   // where the console cursor stood at the last key
+    std::string field;  // the field's cells on screen after the edit
+    int16_t cursorCol;  // where the console cursor stood at the last key
 };
 
 // The field sits where the search dialog has it: window column 4 of row 2 of a window whose
 // left is 21, so on screen columns 25 on of row 12.
-Edit edit(const std::string& initial, const std::string& keys, int16_t width = 32, int16_t pad = 0) {
+Edit edit(const std::string& initial, const std::string& keys, int16_t width = 32,
+          int16_t pad = 0) {
     resetMachine();
     fieldBackground = 1;
     fillChar = 0xB0;
@@ -38,7 +39,9 @@ Edit edit(const std::string& initial, const std::string& keys, int16_t width = 3
             static_cast<int16_t>(machine.screens.back().cursorCol - 25)};
 }
 
-std::string fill(size_t n) { return std::string(n, '\xB0'); }
+std::string fill(size_t n) {
+    return std::string(n, '\xB0');
+}
 
 }  // namespace
 
@@ -48,6 +51,7 @@ TEST(EntryField, KeyScripts) {
         int16_t width, pad;
         Edit want;
     };
+    // clang-format off
     const Case cases[] = {
         {"typed", "", "abc\r", 32, 0, {1, "abc", "abc" + fill(29), 3}},
         {"tab empties the text", "tab\there", "\x1b", 32, 0, {0, "", fill(32), 0}},
@@ -75,6 +79,7 @@ TEST(EntryField, KeyScripts) {
         {"default replaced", "old text", "new\r", 32, 0, {1, "new", "new" + fill(29), 3}},
         {"default edited after a move", "old", right + "x\r", 32, 0, {1, "oxld", "oxld" + fill(28), 2}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Edit got = edit(c.initial, c.keys, c.width, c.pad);
         EXPECT_EQ(got.result, c.want.result) << c.name;

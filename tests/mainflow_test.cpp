@@ -43,7 +43,8 @@ uint8_t attributeOn(const ScreenRecord& screen, int col, int row) {
 
 std::string rowOn(const ScreenRecord& screen, int row) {
     std::string text;
-    for (int col = 0; col < 80; ++col) text += static_cast<char>(screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col))]);
+    for (int col = 0; col < 80; ++col)
+        text += static_cast<char>(screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col))]);
     return text;
 }
 
@@ -58,7 +59,8 @@ void expectHighlight(const ScreenRecord& screen, int selected) {
             const uint8_t glyph = screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1))];
             if (!on && glyph == ' ') continue;
             const uint8_t want = on ? (text ? 0x1F : 0x01) : (text ? 0x0C : 0x00);
-            EXPECT_EQ(attributeOn(screen, col, row), want) << "option " << option << " column " << col;
+            EXPECT_EQ(attributeOn(screen, col, row), want)
+                << "option " << option << " column " << col;
         }
     }
 }
@@ -100,7 +102,8 @@ TEST(MainFlow, FromStartToTheFarewellWithoutAMouse) {
 
 TEST(MainFlow, TheViewerAndTheExportReturnToTheMenuAsItWas) {
     const std::filesystem::path home = std::filesystem::current_path();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("docviewer-flow-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("docviewer-flow-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     resetMachine();

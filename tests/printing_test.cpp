@@ -10,7 +10,9 @@
 
 namespace {
 
-std::vector<uint8_t> page() { return std::vector<uint8_t>(textPage, textPage + pageBytes); }
+std::vector<uint8_t> page() {
+    return std::vector<uint8_t>(textPage, textPage + pageBytes);
+}
 
 std::string printedWith(const std::vector<std::string>& lines, const std::string& typed = "") {
     startWithDocument(lines);
@@ -27,6 +29,7 @@ TEST(Printing, TheBytesThePrinterGets) {
         std::string typed;
         std::string want;
     };
+    // clang-format off
     const Case cases[] = {
         {{}, "", "\r\f"},
         {{"abc"}, "", "\rabc\n\r\f"},
@@ -35,6 +38,7 @@ TEST(Printing, TheBytesThePrinterGets) {
         {{"one", "two", "three"}, std::string("\0\x18", 2), "\rone\n\rtwo\n\r\f"},  // Alt+O
         {{"one", "two"}, "ab", "\rone\n\rtwo\n\r\f"},                // other keys do nothing
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(printedWith(c.lines, c.typed), c.want) << testing::PrintToString(c.typed);
 }
@@ -63,8 +67,8 @@ TEST(Printing, APrinterThatIsNotReadyGetsNothing) {
         uint8_t status, afterInit;
         int initialisations;
     };
-    for (const Case& c : {Case{0x20, 0x90, 0}, Case{0x01, 0x90, 0}, Case{0x08, 0x90, 0},
-                          Case{0x90, 0x08, 1}}) {
+    for (const Case& c :
+         {Case{0x20, 0x90, 0}, Case{0x01, 0x90, 0}, Case{0x08, 0x90, 0}, Case{0x90, 0x08, 1}}) {
         startWithDocument({"abc"});
         machine.printerStatusByte = c.status;
         machine.printerStatusAfterInit = c.afterInit;
@@ -77,7 +81,9 @@ TEST(Printing, APrinterThatIsNotReadyGetsNothing) {
         EXPECT_EQ(machine.clockMs, 1500u);
         ASSERT_EQ(machine.screens.size(), 1u);
         std::string shown;
-        for (int col = 29; col <= 50; ++col) shown += static_cast<char>(machine.screens[0].page[static_cast<size_t>(2 * (11 * 80 + col - 1))]);
+        for (int col = 29; col <= 50; ++col)
+            shown += static_cast<char>(
+                machine.screens[0].page[static_cast<size_t>(2 * (11 * 80 + col - 1))]);
         EXPECT_EQ(shown, "  Printer not ready!  ");
         EXPECT_EQ(page(), before);
     }
@@ -98,7 +104,9 @@ TEST(Printing, AJobThePrinterStopsTakingIsReportedAfterTheNotice) {
     EXPECT_EQ(machine.bells, 1);
     ASSERT_EQ(machine.screens.size(), 1u);
     std::string shown;
-    for (int col = 29; col <= 50; ++col) shown += static_cast<char>(machine.screens[0].page[static_cast<size_t>(2 * (11 * 80 + col - 1))]);
+    for (int col = 29; col <= 50; ++col)
+        shown += static_cast<char>(
+            machine.screens[0].page[static_cast<size_t>(2 * (11 * 80 + col - 1))]);
     EXPECT_EQ(shown, "  Printer not ready!  ");
 }
 
@@ -111,5 +119,7 @@ TEST(Printing, F2InTheViewerLeavesPageAndFigureAsTheyWere) {
     EXPECT_THROW(runViewer(), ScriptExhausted);
     ASSERT_EQ(machine.screens.size(), 3u);
     EXPECT_EQ(machine.screens[2].page, machine.screens[1].page);
-    EXPECT_EQ(machine.printed.size(), 1u + 307 * 2 + 1 + std::string("line 0").size() * 10 + std::string("line 10").size() * 90 + std::string("line 100").size() * 207);
+    EXPECT_EQ(machine.printed.size(), 1u + 307 * 2 + 1 + std::string("line 0").size() * 10 +
+                                          std::string("line 10").size() * 90 +
+                                          std::string("line 100").size() * 207);
 }

@@ -17,7 +17,9 @@ void decode(const std::vector<uint8_t>& stream) {
     decodeScreenImage(stream.data(), textPage, static_cast<uint16_t>(stream.size()));
 }
 
-uint8_t glyphAt(int col, int row) { return textPage[2 * ((row - 1) * 80 + col - 1)]; }
+uint8_t glyphAt(int col, int row) {
+    return textPage[2 * ((row - 1) * 80 + col - 1)];
+}
 
 // A page cleared as the menu clears it: spaces, light grey on black.
 void clearPage() {
@@ -33,6 +35,7 @@ TEST(ScreenImage, CodesWriteCellsAndColours) {
         int col, row;  // a cell to look at
         uint8_t ch, attribute;
     };
+    // clang-format off
     const Case cases[] = {
         {{'A'}, 1, 1, 'A', 0x00},                       // black on black before any colour
         {{14, 17, 'A'}, 1, 1, 'A', 0x1E},
@@ -51,6 +54,7 @@ TEST(ScreenImage, CodesWriteCellsAndColours) {
         {{'a', 25}, 2, 1, ' ', 0x07},                   // an unfinished run writes nothing
         {{'a', 26, 3}, 2, 1, ' ', 0x07},
     };
+    // clang-format on
     for (const Case& c : cases) {
         clearPage();
         decode(c.stream);
@@ -68,10 +72,12 @@ TEST(ScreenImage, LengthZeroAndWritesPastThePageTouchNothing) {
     EXPECT_EQ(std::vector<uint8_t>(adapterMemory, adapterMemory + sizeof adapterMemory), before);
 
     std::vector<uint8_t> past(24, 24);  // row 25
-    for (const int code : {26, 99, int{'@'}, 24, 24, int{'z'}}) past.push_back(static_cast<uint8_t>(code));
+    for (const int code : {26, 99, int{'@'}, 24, 24, int{'z'}})
+        past.push_back(static_cast<uint8_t>(code));
     decode(past);
     EXPECT_EQ(glyphAt(80, 25), '@');
-    for (size_t i = pageBytes; i < sizeof adapterMemory; ++i) ASSERT_EQ(adapterMemory[i], before[i]) << i;
+    for (size_t i = pageBytes; i < sizeof adapterMemory; ++i)
+        ASSERT_EQ(adapterMemory[i], before[i]) << i;
 }
 
 TEST(ScreenImage, EncoderRoundTripsAPictureAndLeavesUnwrittenCellsAlone) {
@@ -97,12 +103,14 @@ TEST(ScreenImage, EncoderRoundTripsAPictureAndLeavesUnwrittenCellsAlone) {
             const PictureCell& cell = picture[static_cast<size_t>((row - 1) * 80 + col - 1)];
             if (cell.attribute < 0) {
                 if (row != 3 || col > 20) {
-                    ASSERT_EQ(textPage[2 * ((row - 1) * 80 + col - 1) + 1], 0x07) << col << "," << row;
+                    ASSERT_EQ(textPage[2 * ((row - 1) * 80 + col - 1) + 1], 0x07)
+                        << col << "," << row;
                 }
                 continue;
             }
             ASSERT_EQ(glyphAt(col, row), cell.ch) << col << "," << row;
-            ASSERT_EQ(textPage[2 * ((row - 1) * 80 + col - 1) + 1], cell.attribute) << col << "," << row;
+            ASSERT_EQ(textPage[2 * ((row - 1) * 80 + col - 1) + 1], cell.attribute)
+                << col << "," << row;
         }
     EXPECT_EQ(glyphAt(15, 3), ' ');
 }
@@ -112,7 +120,9 @@ TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
     for (int i = 0; i < 25; ++i) rows += "|" + std::string(80, ' ') + "|\n";
     std::string dots;
     for (int i = 0; i < 25; ++i) dots += "|" + std::string(80, '.') + "|\n";
-    EXPECT_TRUE(parsePictureSource("glyphs\n" + rows + "foreground\n" + dots + "background\n" + dots).picture);
+    EXPECT_TRUE(
+        parsePictureSource("glyphs\n" + rows + "foreground\n" + dots + "background\n" + dots)
+            .picture);
 
     const PictureSource shortRow = parsePictureSource("glyphs\n|abc|\n");
     EXPECT_EQ(shortRow.line, 2);
@@ -132,12 +142,15 @@ TEST(ScreenImage, MenuPictureFollowsItsLayout) {
     clearConsoleWindow();
     decodeScreenImage(menuScreen.bytes, textPage, menuScreen.length);
     expectScreen("menu-picture", textPage);
-    const auto text = [](int row, int col, int length) { return screenRow(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(length)); };
+    const auto text = [](int row, int col, int length) {
+        return screenRow(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(length));
+    };
     struct Span {
         int row, col;
         std::string text;
         uint8_t attribute;
     };
+    // clang-format off
     const Span spans[] = {
         {12, 27, "D O X", 0x0C},
         {12, 35, "D E P A R T M E N T !", 0x0C},
@@ -154,10 +167,13 @@ TEST(ScreenImage, MenuPictureFollowsItsLayout) {
         {20, 28, "Press ESC to exit ZOR-DoX ", 0x0F},
         {20, 54, "\xCD\xC4", 0x09},
     };
+    // clang-format on
     for (const Span& span : spans) {
-        EXPECT_EQ(text(span.row, span.col, static_cast<int>(span.text.size())), span.text) << span.text;
+        EXPECT_EQ(text(span.row, span.col, static_cast<int>(span.text.size())), span.text)
+            << span.text;
         for (size_t i = 0; i < span.text.size(); ++i)
-            EXPECT_EQ(attributeAt(span.col + static_cast<int>(i), span.row), span.attribute) << span.text << " +" << i;
+            EXPECT_EQ(attributeAt(span.col + static_cast<int>(i), span.row), span.attribute)
+                << span.text << " +" << i;
     }
     for (const int row : {1, 2, 3, 4, 5, 11, 13, 16, 19, 21, 22, 23, 24, 25})
         for (int col = 1; col <= 80; ++col) EXPECT_EQ(attributeAt(col, row), 0x07) << row;

@@ -19,7 +19,8 @@ const std::string up("\0H", 2), f1("\0;", 2);
 
 std::string rowOf(const ScreenRecord& screen, int row) {
     std::string text;
-    for (int col = 0; col < 80; ++col) text += static_cast<char>(screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col))]);
+    for (int col = 0; col < 80; ++col)
+        text += static_cast<char>(screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col))]);
     return text;
 }
 
@@ -31,7 +32,8 @@ uint8_t attributeOn(const ScreenRecord& screen, int col, int row) {
 std::vector<const ScreenRecord*> pagesShown() {
     std::vector<const ScreenRecord*> pages;
     for (const ScreenRecord& screen : machine.screens)
-        if (rowOf(screen, 2).find("[ SEARCH MODE ]") != std::string::npos && rowOf(screen, 12).find("End of Search") == std::string::npos)
+        if (rowOf(screen, 2).find("[ SEARCH MODE ]") != std::string::npos &&
+            rowOf(screen, 12).find("End of Search") == std::string::npos)
             pages.push_back(&screen);
     return pages;
 }
@@ -72,6 +74,7 @@ TEST(Search, HitsArePaintedLeftToRightWithoutOverlapping) {
         int16_t caseMatters;
         std::vector<std::string> marks;  // per row
     };
+    // clang-format off
     const Case cases[] = {
         {{"AAAA", "AAA"}, "AA", 1, {"^^^^", "^^"}},
         {{"a Dragon, a DRAGON", "dragonfly"}, "DRAGON", 0, {"..^^^^^^....^^^^^^", "^^^^^^"}},
@@ -79,6 +82,7 @@ TEST(Search, HitsArePaintedLeftToRightWithoutOverlapping) {
         {{"box x  x ax"}, " x", 1, {"...^^.^^"}},
         {{"", "ends with it "}, "it ", 1, {"", "likewise"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         startWithDocument(c.lines);
         caseSensitive = c.caseMatters;
@@ -88,7 +92,8 @@ TEST(Search, HitsArePaintedLeftToRightWithoutOverlapping) {
         highlightMatches(0);
         for (size_t row = 0; row < c.marks.size(); ++row) {
             if (c.marks[row] == "likewise") continue;
-            EXPECT_EQ(hitsOnRow(static_cast<int>(row + 1)), c.marks[row]) << c.pattern << " row " << row + 1;
+            EXPECT_EQ(hitsOnRow(static_cast<int>(row + 1)), c.marks[row])
+                << c.pattern << " row " << row + 1;
         }
     }
     // The painted cells keep the document's own characters and their yellow.
@@ -108,7 +113,8 @@ TEST(Search, PagesFromTheOneOnViewToTheEndThenTheMessage) {
     std::vector<std::string> firstLines;
     for (const ScreenRecord* page : pages) firstLines.push_back(rowOf(*page, 4).substr(0, 8));
     std::vector<std::string> want;
-    for (int start = 0; start <= 264; start += 22) want.push_back(("line " + std::to_string(start) + "   ").substr(0, 8));
+    for (int start = 0; start <= 264; start += 22)
+        want.push_back(("line " + std::to_string(start) + "   ").substr(0, 8));
     want.push_back("line 285");
     EXPECT_EQ(firstLines, want);
     // Line 285 ends one page and begins the next: its hit shows on both.
@@ -170,7 +176,7 @@ TEST(Search, TheCaseQuestionTogglesOnEveryKeyButEnterAndEscape) {
     machine.recordScreens = true;
     scriptKeys("y" + up + "n\r");
     EXPECT_EQ(askYesNo(16, 5), 1);
-    EXPECT_EQ(caseSensitive, 0);  // y, then the arrow's two characters, then n
+    EXPECT_EQ(caseSensitive, 0);            // y, then the arrow's two characters, then n
     ASSERT_EQ(machine.screens.size(), 4u);  // the arrow's second character is no new key
     const ScreenRecord& no = machine.screens[0];
     const ScreenRecord& yes = machine.screens[1];

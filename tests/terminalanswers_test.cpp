@@ -4,7 +4,9 @@
 
 namespace {
 
-TerminalReply mode(int number, int value) { return {TerminalReply::Kind::modeReport, number, value}; }
+TerminalReply mode(int number, int value) {
+    return {TerminalReply::Kind::modeReport, number, value};
+}
 
 }  // namespace
 
@@ -15,6 +17,7 @@ TEST(TerminalAnswers, ModeRepliesDecideAndSilenceFallsBackToTheTerminalType) {
         const char* term;
         bool mouse, synchronized;
     };
+    // clang-format off
     const Case cases[] = {
         {{mode(1003, 2), mode(1006, 2), mode(2026, 2)}, true, "xterm-256color", true, true},
         {{mode(1003, 0), mode(1006, 0), mode(2026, 0)}, true, "xterm-256color", false, false},
@@ -28,6 +31,7 @@ TEST(TerminalAnswers, ModeRepliesDecideAndSilenceFallsBackToTheTerminalType) {
         {{}, true, nullptr, false, false},
         {{}, false, "xterm", false, false},  // nothing answered at all
     };
+    // clang-format on
     for (const Case& c : cases) {
         const MouseAnswer answer = mouseAnswer(c.replies, c.answered, c.term);
         EXPECT_EQ(answer.mouse, c.mouse) << (c.term ? c.term : "(none)") << " " << c.replies.size();

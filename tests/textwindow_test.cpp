@@ -19,7 +19,9 @@ protected:
     }
 };
 
-uint8_t glyphAt(int col, int row) { return textPage[2 * ((row - 1) * 80 + col - 1)]; }
+uint8_t glyphAt(int col, int row) {
+    return textPage[2 * ((row - 1) * 80 + col - 1)];
+}
 
 }  // namespace
 
@@ -28,11 +30,13 @@ TEST_F(TextWindowTest, ConstructionCentresOnlyWithLeftZeroAndTopNotZero) {
         int16_t left, top, width, height;
         int16_t wantLeft, wantRight, wantBottom;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 10, 38, 5, 21, 60, 16}, {0, 0, 80, 25, 0, 81, 26}, {0, 3, 80, 22, 0, 81, 26},
         {0, 3, 79, 1, 1, 81, 5},    {0, 11, 39, 1, 20, 60, 13}, {0, 10, 46, 6, 17, 64, 17},
         {5, 4, 10, 2, 5, 16, 7},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const TextWindow w(c.left, c.top, c.width, c.height, 0, 7);
         EXPECT_EQ(w.left, c.wantLeft) << c.left << "," << c.top << " " << c.width;
@@ -89,12 +93,14 @@ TEST_F(TextWindowTest, PaddedStringsFillTheRestOfTheField) {
         uint8_t pad;
         const char* want;  // columns 1 to 8 of the row
     };
+    // clang-format off
     const Case cases[] = {
         {"abcde", 5, '.', "abcde   "},
         {"abcdefg", 5, '.', "abcdefg "},
         {"", 4, '.', "....    "},
         {"ab", 5, 0, "ab\xB0\xB0\xB0   "},
     };
+    // clang-format on
     for (const Case& c : cases) {
         resetMachine();
         TextWindow w(0, 0, 80, 25, 7, 0);
@@ -117,6 +123,7 @@ TEST_F(TextWindowTest, ColourCodesColourWhatFollowsAndTakeNoColumns) {
         int wantCol;  // where the first visible character lands
         uint8_t wantAttribute;
     };
+    // clang-format off
     const Case cases[] = {
         {"|16x", 1, 1, 0x80 | 0x70},  // code 16 is blinking black
         {"|-1x", 1, 1, 0xFF},          // a sign sets every upper bit
@@ -125,6 +132,7 @@ TEST_F(TextWindowTest, ColourCodesColourWhatFollowsAndTakeNoColumns) {
         {"x|1", 1, 1, 0x70},
         {"| 9x", 1, 1, 0x79},  // white space before the digits
     };
+    // clang-format on
     for (const Case& c : cases) {
         resetMachine();
         TextWindow w(0, 1, 80, 1, 0, 7);
@@ -189,8 +197,9 @@ TEST_F(TextWindowTest, NothingIsWrittenOffThePage) {
     std::memset(adapterMemory + pageBytes, 0x55, sizeof adapterMemory - pageBytes);
     TextWindow full(0, 3, 80, 22, 14, 1);
     full.putStringPadded("past the end", 75, 22, 20, ' ');  // row 25 and on, past cell 1999
-    full.paintBackground(1, 23, 4, 0);                    // row 26
+    full.paintBackground(1, 23, 4, 0);                      // row 26
     full.putChar('x', 0, 0);
-    for (size_t i = pageBytes; i < sizeof adapterMemory; ++i) ASSERT_EQ(adapterMemory[i], 0x55) << i;
+    for (size_t i = pageBytes; i < sizeof adapterMemory; ++i)
+        ASSERT_EQ(adapterMemory[i], 0x55) << i;
     EXPECT_EQ(screenRow(25).substr(74, 6), "past t");
 }

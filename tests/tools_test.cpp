@@ -54,6 +54,7 @@ TEST_F(ToolTest, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
         std::string text;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"fine\n" + std::string(81, 'x') + "\n", ":2:81: line is longer than 80 characters (--wrap folds long lines)"},
         {"5 \xE2\x82\xAC\n", ":1:3: character U+20AC '\xE2\x82\xAC' has no code page 437 form"},
@@ -63,6 +64,7 @@ TEST_F(ToolTest, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
         {"\x1b[0m\n", ":1:1: control character U+001B cannot be shown; only tab is allowed"},
         {std::string(13107, '\n'), ":13107:1: document needs 65,541 bytes, 5 more than the 65,536 a viewer can carry; it stops fitting at this line"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string text = file("bad.txt", c.text);
         const Ran ran = docpack({text, "-o", path("out"), "--base", VIEWER});
@@ -74,23 +76,36 @@ TEST_F(ToolTest, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
 
 TEST_F(ToolTest, TextToViewerAndBackIsTheSameText) {
     const std::string text =
-        "Title\twith a tab\n\n\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9 \xC2\xBD  \ntrailing   \n" +
+        "Title\twith a tab\n\n\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9 \xC2\xBD  "
+        "\ntrailing   \n" +
         std::string(80, '=') + "\n";
     const Ran made = docpack({file("doc.txt", text), "-o", path("viewer"), "--base", VIEWER});
     ASSERT_EQ(made.status, 0) << made.err;
     const Ran back = docpack({"--extract", path("viewer")});
     ASSERT_EQ(back.status, 0) << back.err;
-    EXPECT_EQ(back.out, "Title   with a tab\n\n\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9 \xC2\xBD  \ntrailing   \n" +
-                            std::string(80, '=') + "\n");
+    EXPECT_EQ(back.out,
+              "Title   with a tab\n\n\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9 \xC2\xBD  "
+              "\ntrailing   \n" +
+                  std::string(80, '=') + "\n");
     // CR LF and CR line ends, a BOM, and code page 437 input come out the same way.
-    ASSERT_EQ(docpack({file("crlf.txt", "\xEF\xBB\xBF" "one\r\ntwo\rthree"), "-o", path("v2"), "--base", VIEWER}).status, 0);
+    ASSERT_EQ(docpack({file("crlf.txt",
+                            "\xEF\xBB\xBF"
+                            "one\r\ntwo\rthree"),
+                       "-o", path("v2"), "--base", VIEWER})
+                  .status,
+              0);
     EXPECT_EQ(docpack({"--extract", path("v2")}).out, "one\ntwo\nthree\n");
-    ASSERT_EQ(docpack({"--cp437", file("dos.txt", "\xDA\xC4\xBF caf\x82\n"), "-o", path("v3"), "--base", VIEWER}).status, 0);
-    EXPECT_EQ(docpack({"--extract", path("v3")}).out, "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9\n");
+    ASSERT_EQ(docpack({"--cp437", file("dos.txt", "\xDA\xC4\xBF caf\x82\n"), "-o", path("v3"),
+                       "--base", VIEWER})
+                  .status,
+              0);
+    EXPECT_EQ(docpack({"--extract", path("v3")}).out,
+              "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9\n");
 }
 
 TEST_F(ToolTest, AStampedViewerDiffersFromItsBaseOnlyInTheRegion) {
-    ASSERT_EQ(docpack({file("doc.txt", "hello\n"), "-o", path("viewer"), "--base", VIEWER}).status, 0);
+    ASSERT_EQ(docpack({file("doc.txt", "hello\n"), "-o", path("viewer"), "--base", VIEWER}).status,
+              0);
     const std::string base = readFile(VIEWER), made = readFile(path("viewer"));
     ASSERT_EQ(base.size(), made.size());
     const std::string marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
@@ -99,7 +114,7 @@ TEST_F(ToolTest, AStampedViewerDiffersFromItsBaseOnlyInTheRegion) {
         if (i < region || i >= region + documentRegionSize) {
             ASSERT_EQ(base[i], made[i]) << i;
         }
-    struct stat info{};
+    struct stat info {};
     stat(path("viewer").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
 }
@@ -110,7 +125,8 @@ TEST_F(ToolTest, ABaseThatIsNoViewerIsRefused) {
     EXPECT_EQ(ran.status, 1);
     EXPECT_NE(ran.err.find("not a viewer: no document region"), std::string::npos) << ran.err;
     const std::string marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
-    ran = docpack({text, "-o", path("out"), "--base", file("twice", std::string(250000, 'x') + marker + marker)});
+    ran = docpack({text, "-o", path("out"), "--base",
+                   file("twice", std::string(250000, 'x') + marker + marker)});
     EXPECT_NE(ran.err.find("more than one document region marker"), std::string::npos) << ran.err;
     EXPECT_FALSE(fs::exists(path("out")));
     ran = docpack({"--extract", path("plain")});
@@ -118,14 +134,19 @@ TEST_F(ToolTest, ABaseThatIsNoViewerIsRefused) {
 }
 
 TEST_F(ToolTest, WrapFoldsLongLinesAtWords) {
-    const std::string words = "The ferryman will not cross while the bell on the far bank is silent, so pull the rope three times.";
+    const std::string words =
+        "The ferryman will not cross while the bell on the far bank is silent, so pull the rope "
+        "three times.";
     const std::string longWord = std::string(90, 'w') + " end";
-    const Ran check = docpack({"--check", "--wrap", file("long.txt", words + "\n" + longWord + "\n")});
+    const Ran check =
+        docpack({"--check", "--wrap", file("long.txt", words + "\n" + longWord + "\n")});
     EXPECT_EQ(check.status, 0) << check.err;
-    ASSERT_EQ(docpack({"--wrap", path("long.txt"), "-o", path("viewer"), "--base", VIEWER}).status, 0);
+    ASSERT_EQ(docpack({"--wrap", path("long.txt"), "-o", path("viewer"), "--base", VIEWER}).status,
+              0);
     EXPECT_EQ(docpack({"--extract", path("viewer")}).out,
               "The ferryman will not cross while the bell on the far bank is silent, so pull\n"
-              "the rope three times.\n" + std::string(80, 'w') + "\n" + std::string(10, 'w') + " end\n");
+              "the rope three times.\n" +
+                  std::string(80, 'w') + "\n" + std::string(10, 'w') + " end\n");
 }
 
 TEST_F(ToolTest, ExactlyTheLargestDocumentFits) {
@@ -140,14 +161,20 @@ TEST_F(ToolTest, ExactlyTheLargestDocumentFits) {
 TEST_F(ToolTest, CheckSaysWhatAViewerWouldCarry) {
     const Ran ran = docpack({"--check", file("doc.txt", "one\n\nthree\n")});
     EXPECT_EQ(ran.status, 0);
-    EXPECT_EQ(ran.out, path("doc.txt") + ":\n  lines         3\n  empty lines   1\n  longest line  5 characters (line 3)\n"
-                       "  blob          29 bytes\n  room left     65,507 of 65,536 bytes\n");
+    EXPECT_EQ(ran.out,
+              path("doc.txt") +
+                  ":\n  lines         3\n  empty lines   1\n  longest line  5 characters (line 3)\n"
+                  "  blob          29 bytes\n  room left     65,507 of 65,536 bytes\n");
 }
 
 TEST_F(ToolTest, UsageErrorsHelpAndVersion) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"doc.txt"}, {"--frobnicate"}, {"a", "b", "-o", "c"},
-          {"--check", "--extract", "x"}, {"--extract", "v", "-o", "w"}, {"-o"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"doc.txt"},
+                                                 {"--frobnicate"},
+                                                 {"a", "b", "-o", "c"},
+                                                 {"--check", "--extract", "x"},
+                                                 {"--extract", "v", "-o", "w"},
+                                                 {"-o"}}) {
         const Ran ran = docpack(args);
         EXPECT_EQ(ran.status, 2) << testing::PrintToString(args);
         EXPECT_NE(ran.err.find("usage: docpack"), std::string::npos);
@@ -158,7 +185,8 @@ TEST_F(ToolTest, UsageErrorsHelpAndVersion) {
 }
 
 TEST_F(ToolTest, ImgpackSaysWhereAPictureSourceIsWrong) {
-    const Ran ran = run({IMGPACK, file("bad.txt", "glyphs\n|short|\n"), "picture", path("out.cpp")});
+    const Ran ran =
+        run({IMGPACK, file("bad.txt", "glyphs\n|short|\n"), "picture", path("out.cpp")});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, path("bad.txt") + ":2:1: a row has 80 cells between | marks\n");
     EXPECT_FALSE(fs::exists(path("out.cpp")));

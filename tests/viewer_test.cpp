@@ -18,11 +18,14 @@ constexpr uint8_t scanHome = 71, scanUp = 72, scanPageUp = 73, scanEnd = 79, sca
 
 std::string rowOf(const ScreenRecord& screen, int row) {
     std::string text;
-    for (int col = 0; col < 80; ++col) text += static_cast<char>(screen.page[2 * ((row - 1) * 80 + col)]);
+    for (int col = 0; col < 80; ++col)
+        text += static_cast<char>(screen.page[2 * ((row - 1) * 80 + col)]);
     return text;
 }
 
-std::string figureOf(const ScreenRecord& screen) { return rowOf(screen, 2).substr(76, 3); }
+std::string figureOf(const ScreenRecord& screen) {
+    return rowOf(screen, 2).substr(76, 3);
+}
 
 std::vector<std::string> figures() {
     std::vector<std::string> seen;
@@ -44,30 +47,36 @@ TEST(Viewer, PageMovesLandWhereTheyShould) {
         void (*move)();
         int16_t want;
     };
+    // clang-format off
     const Case cases[] = {
         {0, pageDown, 22},   {262, pageDown, 284}, {263, pageDown, 285}, {284, pageDown, 285},
         {10, pageUp, 0},     {22, pageUp, 0},      {23, pageUp, 1},      {50, pageUp, 28},
         {0, lineDown, 1},    {285, lineUp, 284},
     };
+    // clang-format on
     for (const Case& c : cases) {
         topLine = c.from;
         showPage(topLine);
         c.move();
         EXPECT_EQ(topLine, c.want) << "from " << c.from;
-        EXPECT_EQ(screenRow(4).substr(0, 9), "line " + std::to_string(c.want) + std::string(4 - std::to_string(c.want).size(), ' '));
-        EXPECT_EQ(screenRow(25).substr(0, 9), "line " + std::to_string(c.want + 21) + std::string(4 - std::to_string(c.want + 21).size(), ' '));
+        EXPECT_EQ(
+            screenRow(4).substr(0, 9),
+            "line " + std::to_string(c.want) + std::string(4 - std::to_string(c.want).size(), ' '));
+        EXPECT_EQ(screenRow(25).substr(0, 9),
+                  "line " + std::to_string(c.want + 21) +
+                      std::string(4 - std::to_string(c.want + 21).size(), ' '));
     }
 }
 
 TEST(Viewer, KeysMoveWithinTheirGuardsAndTheFigureFollowsEveryKey) {
     startWithDocument(numberedLines(307));
-    for (const uint8_t scan : {scanDown, scanEnd, scanDown, scanPageDown, scanUp, scanHome, scanUp,
-                               scanPageUp})
+    for (const uint8_t scan :
+         {scanDown, scanEnd, scanDown, scanPageDown, scanUp, scanHome, scanUp, scanPageUp})
         scriptExtendedKey(scan);
     scriptKeys("x\x1b");
     runScripted();
-    const std::vector<std::string> want = {"  7", "  7", "100", "100", "100", "100",
-                                           "  7", "  7", "  7", "  7"};
+    const std::vector<std::string> want = {"  7", "  7", "100", "100", "100",
+                                           "100", "  7", "  7", "  7", "  7"};
     EXPECT_EQ(figures(), want);
     auto firstRow = [](size_t i) { return rowOf(machine.screens[i], 4).substr(0, 8); };
     EXPECT_EQ(firstRow(1), "line 1  ");
@@ -151,7 +160,7 @@ TEST(Viewer, CharactersWithCommandCodesActAsTheCommands) {
 TEST(Viewer, MouseMotionScrollsOneLinePerPollBeforeAWaitingKey) {
     startWithDocument(numberedLines(307));
     mousePresent = 1;
-    scriptMotion(5);   // made before the viewer started: one line down at once
+    scriptMotion(5);  // made before the viewer started: one line down at once
     scriptMotion(2);
     scriptMotion(-9);
     scriptMotion(1);

@@ -13,7 +13,9 @@
 
 namespace {
 
-std::vector<uint8_t> page() { return std::vector<uint8_t>(textPage, textPage + pageBytes); }
+std::vector<uint8_t> page() {
+    return std::vector<uint8_t>(textPage, textPage + pageBytes);
+}
 
 // A page where every cell differs, so that a misplaced byte shows.
 void patternPage() {
@@ -29,11 +31,13 @@ TEST(WindowSave, OpenAndCloseGiveBackEveryCellFrameColumnsIncluded) {
         int16_t left, top, width, height;
         int firstCol, lastCol, firstRow, lastRow;  // the saved area
     };
+    // clang-format off
     const Case cases[] = {
         {0, 10, 38, 5, 21, 60, 10, 16},  // the search dialog
         {0, 10, 46, 6, 17, 64, 10, 17},  // the export box
         {0, 11, 39, 1, 20, 60, 11, 13},  // the printing notice
     };
+    // clang-format on
     for (const Case& c : cases) {
         patternPage();
         const std::vector<uint8_t> before = page();
@@ -44,14 +48,17 @@ TEST(WindowSave, OpenAndCloseGiveBackEveryCellFrameColumnsIncluded) {
         for (int row = 1; row <= 25; ++row)
             for (int col = 1; col <= 80; ++col) {
                 const int i = 2 * ((row - 1) * 80 + col - 1);
-                const bool drawn = row >= c.firstRow && row <= c.lastRow && col > c.firstCol && col < c.lastCol;
+                const bool drawn =
+                    row >= c.firstRow && row <= c.lastRow && col > c.firstCol && col < c.lastCol;
                 if (!drawn) {
                     ASSERT_EQ(textPage[i], before[static_cast<size_t>(i)]) << col << "," << row;
-                    ASSERT_EQ(textPage[i + 1], before[static_cast<size_t>(i + 1)]) << col << "," << row;
+                    ASSERT_EQ(textPage[i + 1], before[static_cast<size_t>(i + 1)])
+                        << col << "," << row;
                 }
             }
         window.putString("scribble over it", 1, 1);
-        textPage[2 * cellOffset(static_cast<int16_t>(c.firstCol), static_cast<int16_t>(c.firstRow))] = '#';
+        textPage[2 * cellOffset(static_cast<int16_t>(c.firstCol),
+                                static_cast<int16_t>(c.firstRow))] = '#';
         window.close();
         EXPECT_EQ(page(), before);
         EXPECT_EQ(window.saveSlot, 0);
@@ -110,8 +117,12 @@ TEST(MessageBox, ShowsCentredWithTheBellForItsTimeAndLeavesKeysWaiting) {
     EXPECT_EQ(machine.bells, 1);
     ASSERT_EQ(machine.screens.size(), 1u);  // shown during the delay
     const ScreenRecord& shown = machine.screens[0];
-    auto cell = [&](int col, int row) { return shown.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1))]; };
-    auto attribute = [&](int col, int row) { return shown.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1) + 1)]; };
+    auto cell = [&](int col, int row) {
+        return shown.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1))];
+    };
+    auto attribute = [&](int col, int row) {
+        return shown.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1) + 1)];
+    };
     std::string text;
     for (int col = 31; col <= 48; ++col) text += static_cast<char>(cell(col, 12));
     EXPECT_EQ(text, "  End of Search!  ");

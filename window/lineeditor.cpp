@@ -11,7 +11,9 @@ constexpr char firstExtendedKeys[] = ";..@HIPQGKMOS";
 constexpr char laterExtendedKeys[] = "GKMOS";
 constexpr char endingFirstKeys[] = ";..@HIPQ";
 
-bool isPrintable(KeyCode key) { return key >= 32 && key <= 126; }
+bool isPrintable(KeyCode key) {
+    return key >= 32 && key <= 126;
+}
 
 // The ordinary keys the field admits go up to 126, so anything above is an extended key.
 bool endsFieldAtOnce(KeyCode key) {

@@ -22,7 +22,9 @@ void writeCell(int index, uint8_t ch, uint8_t attribute) {
     textPage[2 * index + 1] = attribute;
 }
 
-int16_t textLength(const char* text) { return static_cast<int16_t>(std::strlen(text)); }
+int16_t textLength(const char* text) {
+    return static_cast<int16_t>(std::strlen(text));
+}
 
 // A colour code's two characters read as a decimal number: leading white space skipped, an
 // optional sign, digits up to the first non-digit; no digits give 0.
@@ -33,9 +35,13 @@ int colourCodeValue(char first, char second) {
 
 }  // namespace
 
-int16_t cellOffset(int16_t col, int16_t row) { return static_cast<int16_t>(row * 80 + col - 81); }
+int16_t cellOffset(int16_t col, int16_t row) {
+    return static_cast<int16_t>(row * 80 + col - 81);
+}
 
-uint8_t makeAttribute(int16_t fg, int16_t bg) { return static_cast<uint8_t>(fg | (bg * 16)); }
+uint8_t makeAttribute(int16_t fg, int16_t bg) {
+    return static_cast<uint8_t>(fg | (bg * 16));
+}
 
 TextWindow::TextWindow(int16_t leftCol, int16_t topRow, int16_t w, int16_t h, int16_t fg,
                        int16_t bg)

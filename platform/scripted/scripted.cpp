@@ -50,9 +50,13 @@ void collectMotionBeforeKey() {
 
 }  // namespace
 
-void ringBell() { ++machine.bells; }
+void ringBell() {
+    ++machine.bells;
+}
 
-void writeStandardOutput(const char* text) { machine.standardOutput += text; }
+void writeStandardOutput(const char* text) {
+    machine.standardOutput += text;
+}
 
 uint8_t readKeyByte() {
     // The scan code of an extended key is the second half of a key the user saw coming.
@@ -79,7 +83,9 @@ void showProgress() {
     ++machine.progressCalls;
 }
 
-uint8_t printerStatus() { return machine.printerStatusByte; }
+uint8_t printerStatus() {
+    return machine.printerStatusByte;
+}
 
 uint8_t initialisePrinter() {
     ++machine.printerInitialisations;
@@ -100,11 +106,17 @@ bool finishPrinting() {
     return !machine.printerRefused;
 }
 
-void endProgram(int status) { throw ProgramEnded{status}; }
+void endProgram(int status) {
+    throw ProgramEnded{status};
+}
 
-void noteRowShift(int16_t, int16_t, int16_t delta) { machine.rowShifts.push_back(delta); }
+void noteRowShift(int16_t, int16_t, int16_t delta) {
+    machine.rowShifts.push_back(delta);
+}
 
-bool mouseDriverPresent() { return machine.mouseAttached; }
+bool mouseDriverPresent() {
+    return machine.mouseAttached;
+}
 
 void setDriverSensitivity(int16_t speed, int16_t threshold) {
     machine.sensitivities.push_back(speed);

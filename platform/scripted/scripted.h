@@ -2,8 +2,8 @@
 // The scripted back-end: keys and mouse motion from a script, time from a virtual clock,
 // standard output into a string, and the end of the program as an exception.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,7 +41,7 @@ struct ScriptedMachine {
     bool recordScreens = false;
     std::vector<ScreenRecord> screens;  // one per key read, delay or step while recordScreens
     bool afterExtendedPrefix = false;
-    std::vector<int16_t> rowShifts;     // the deltas the program announced
+    std::vector<int16_t> rowShifts;  // the deltas the program announced
     // The printer: its status before and after initialising, and what it was given.
     uint8_t printerStatusByte = 0x90;
     uint8_t printerStatusAfterInit = 0x90;

@@ -86,10 +86,12 @@ void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
         out += '\r';
     } else if (known && screen.cursorRow == row) {
         out += "\x1b[";
-        const int distance = col > screen.cursorCol ? col - screen.cursorCol : screen.cursorCol - col;
+        const int distance =
+            col > screen.cursorCol ? col - screen.cursorCol : screen.cursorCol - col;
         if (distance > 1) appendNumber(out, distance);
         out += col > screen.cursorCol ? 'C' : 'D';
-    } else if (known && screen.cursorRow + 1 == row && row < screen.rows && (col == 0 || col == screen.cursorCol)) {
+    } else if (known && screen.cursorRow + 1 == row && row < screen.rows &&
+               (col == 0 || col == screen.cursorCol)) {
         out += col == 0 ? "\r\n" : "\n";
     } else {
         out += "\x1b[";
@@ -104,18 +106,24 @@ void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
     screen.cursorRow = row;
 }
 
-int pageLeft(const TerminalScreen& screen) { return (screen.cols - pageCols) / 2; }
-int pageTop(const TerminalScreen& screen) { return (screen.rows - pageRows) / 2; }
+int pageLeft(const TerminalScreen& screen) {
+    return (screen.cols - pageCols) / 2;
+}
+int pageTop(const TerminalScreen& screen) {
+    return (screen.rows - pageRows) / 2;
+}
 
 // The cells one terminal row should show: the page's row where the page lies, black margins
 // elsewhere.
-void wantedRow(const TerminalScreen& screen, const uint8_t* page, int row, std::vector<uint16_t>& want) {
+void wantedRow(const TerminalScreen& screen, const uint8_t* page, int row,
+               std::vector<uint16_t>& want) {
     want.assign(static_cast<size_t>(screen.cols), marginCell);
     const int pageRow = row - pageTop(screen);
     if (pageRow < 0 || pageRow >= pageRows) return;
     const uint8_t* cell = page + 2 * pageRow * pageCols;
     uint16_t* to = want.data() + pageLeft(screen);
-    for (int col = 0; col < pageCols; ++col, cell += 2) to[col] = static_cast<uint16_t>(cell[0] | cell[1] << 8);
+    for (int col = 0; col < pageCols; ++col, cell += 2)
+        to[col] = static_cast<uint16_t>(cell[0] | cell[1] << 8);
 }
 
 void hideCursor(std::string& out, TerminalScreen& screen) {
@@ -228,7 +236,8 @@ std::string encodeFrame(TerminalScreen& screen, const PageView& view,
             const int pageRow = row - pageTop(screen);
             if (pageRow < 0 || pageRow >= pageRows) continue;
             const size_t at = static_cast<size_t>(pageRow) * rowBytes;
-            if (std::memcmp(view.page + at, screen.presentedPage.data() + at, rowBytes) == 0) continue;
+            if (std::memcmp(view.page + at, screen.presentedPage.data() + at, rowBytes) == 0)
+                continue;
         }
         wantedRow(screen, view.page, row, want);
         const uint16_t* shown = screen.cells.data() + row * screen.cols;
@@ -269,6 +278,7 @@ std::string encodeSizeNotice(TerminalScreen& screen) {
     screen.cursorVisible = 0;
     std::string notice = "docviewer needs a terminal of at least 80 x 25; this one is " +
                          std::to_string(cols) + " x " + std::to_string(rows) + ".";
-    if (static_cast<int>(notice.size()) > cols) notice.resize(static_cast<size_t>(cols > 0 ? cols : 0));
+    if (static_cast<int>(notice.size()) > cols)
+        notice.resize(static_cast<size_t>(cols > 0 ? cols : 0));
     return "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + notice;
 }

@@ -19,7 +19,7 @@ struct FrameOptions {
 
 struct TerminalScreen {
     int cols = 0, rows = 0;
-    std::vector<uint16_t> cells;  // glyph byte | attribute << 8, or unknownCell
+    std::vector<uint16_t> cells;         // glyph byte | attribute << 8, or unknownCell
     int cursorCol = -1, cursorRow = -1;  // 0-based; -1 when not known
     int cursorVisible = -1;              // 0, 1, or -1 when not known
     int attribute = -1;                  // the SGR state in force; -1 when not known
@@ -32,7 +32,7 @@ inline constexpr uint16_t unknownCell = 0xFFFF;
 
 // The page and the console cursor as the program left them.
 struct PageView {
-    const uint8_t* page;  // 2000 cells of glyph and attribute
+    const uint8_t* page;       // 2000 cells of glyph and attribute
     int cursorCol, cursorRow;  // 1-based screen cell
     bool cursorVisible;
 };

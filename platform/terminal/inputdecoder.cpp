@@ -12,8 +12,29 @@ constexpr char esc = '\x1b';
 constexpr size_t longestPending = 256;
 
 enum class Scan : uint8_t {
-    shiftTab = 15, f1 = 59, f2, f3, f4, f5, f6, f7, f8, f9, f10, home = 71, up, pageUp,
-    left = 75, right = 77, end = 79, down, pageDown, insert, del, f11 = 133, f12
+    shiftTab = 15,
+    f1 = 59,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    home = 71,
+    up,
+    pageUp,
+    left = 75,
+    right = 77,
+    end = 79,
+    down,
+    pageDown,
+    insert,
+    del,
+    f11 = 133,
+    f12
 };
 
 void extended(DecodedInput& out, Scan scan) {
@@ -39,8 +60,9 @@ int altScanCode(char ch) {
 // The keys that CSI and SS3 both send as one final letter (CSI R is a cursor report).
 bool letterKey(char final, DecodedInput& out) {
     static constexpr std::pair<char, Scan> keys[] = {
-        {'A', Scan::up},   {'B', Scan::down}, {'C', Scan::right}, {'D', Scan::left}, {'H', Scan::home},
-        {'F', Scan::end},  {'P', Scan::f1},   {'Q', Scan::f2},    {'S', Scan::f4}};
+        {'A', Scan::up},   {'B', Scan::down}, {'C', Scan::right},
+        {'D', Scan::left}, {'H', Scan::home}, {'F', Scan::end},
+        {'P', Scan::f1},   {'Q', Scan::f2},   {'S', Scan::f4}};
     for (const auto& [letter, scan] : keys)
         if (final == letter) {
             extended(out, scan);
@@ -72,8 +94,7 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
         return;
     }
     if (csi.privateMarker == '?' && csi.final == 'y' && csi.intermediates == "$") {
-        out.replies.push_back(
-            {TerminalReply::Kind::modeReport, csi.param(0, 0), csi.param(1, 0)});
+        out.replies.push_back({TerminalReply::Kind::modeReport, csi.param(0, 0), csi.param(1, 0)});
         return;
     }
     if (csi.privateMarker == '<' && (csi.final == 'M' || csi.final == 'm')) {
@@ -95,26 +116,49 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
     // Other finals without a key are cursor reports (R), focus events and the like.
     if (csi.final != '~') return void(letterKey(csi.final, out));
     switch (csi.param(0, 0)) {
-        case 1: case 7: return extended(out, Scan::home);
-        case 2: return extended(out, Scan::insert);
-        case 3: return extended(out, Scan::del);
-        case 4: case 8: return extended(out, Scan::end);
-        case 5: return extended(out, Scan::pageUp);
-        case 6: return extended(out, Scan::pageDown);
-        case 11: return extended(out, Scan::f1);
-        case 12: return extended(out, Scan::f2);
-        case 13: return extended(out, Scan::f3);
-        case 14: return extended(out, Scan::f4);
-        case 15: return extended(out, Scan::f5);
-        case 17: return extended(out, Scan::f6);
-        case 18: return extended(out, Scan::f7);
-        case 19: return extended(out, Scan::f8);
-        case 20: return extended(out, Scan::f9);
-        case 21: return extended(out, Scan::f10);
-        case 23: return extended(out, Scan::f11);
-        case 24: return extended(out, Scan::f12);
-        case 200: decoder.pasting = true; return;
-        default: return;
+        case 1:
+        case 7:
+            return extended(out, Scan::home);
+        case 2:
+            return extended(out, Scan::insert);
+        case 3:
+            return extended(out, Scan::del);
+        case 4:
+        case 8:
+            return extended(out, Scan::end);
+        case 5:
+            return extended(out, Scan::pageUp);
+        case 6:
+            return extended(out, Scan::pageDown);
+        case 11:
+            return extended(out, Scan::f1);
+        case 12:
+            return extended(out, Scan::f2);
+        case 13:
+            return extended(out, Scan::f3);
+        case 14:
+            return extended(out, Scan::f4);
+        case 15:
+            return extended(out, Scan::f5);
+        case 17:
+            return extended(out, Scan::f6);
+        case 18:
+            return extended(out, Scan::f7);
+        case 19:
+            return extended(out, Scan::f8);
+        case 20:
+            return extended(out, Scan::f9);
+        case 21:
+            return extended(out, Scan::f10);
+        case 23:
+            return extended(out, Scan::f11);
+        case 24:
+            return extended(out, Scan::f12);
+        case 200:
+            decoder.pasting = true;
+            return;
+        default:
+            return;
     }
 }
 
@@ -208,10 +252,12 @@ Token parseOne(InputDecoder& decoder, std::string_view in, size_t start, Decoded
             Csi csi;
             const Token token = parseCsi(in, start, csi);
             // An over-long sequence means nothing, whether it came in one read or in many.
-            if (token.state == Parse::complete && csi.final != 0 && token.length <= longestPending) {
+            if (token.state == Parse::complete && csi.final != 0 &&
+                token.length <= longestPending) {
                 if (csi.privateMarker == '[') {
                     if (csi.final >= 'A' && csi.final <= 'E' && !decoder.pasting)
-                        extended(out, static_cast<Scan>(static_cast<int>(Scan::f1) + csi.final - 'A'));
+                        extended(out,
+                                 static_cast<Scan>(static_cast<int>(Scan::f1) + csi.final - 'A'));
                 } else {
                     mapCsi(decoder, csi, out);
                 }
@@ -222,7 +268,11 @@ Token parseOne(InputDecoder& decoder, std::string_view in, size_t start, Decoded
             if (start + 2 >= in.size()) return {Parse::incomplete, 0};
             if (!decoder.pasting) mapSs3(in[start + 2], out);
             return {Parse::complete, 3};
-        case ']': case 'P': case 'X': case '^': case '_':
+        case ']':
+        case 'P':
+        case 'X':
+        case '^':
+        case '_':
             return parseString(in, start);
         default:
             break;
@@ -246,7 +296,8 @@ size_t skipRest(InputDecoder& decoder, std::string_view bytes) {
     for (; i < bytes.size() && decoder.skipping != InputDecoder::Skipping::nothing; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (decoder.skipping == InputDecoder::Skipping::sequence) {
-            if (byte >= 0x40 && byte <= 0x7E) decoder.skipping = InputDecoder::Skipping::nothing;
+            if (byte >= 0x40 && byte <= 0x7E)
+                decoder.skipping = InputDecoder::Skipping::nothing;
             else if (byte < 0x20 || byte > 0x3F) {
                 decoder.skipping = InputDecoder::Skipping::nothing;
                 return i;

@@ -16,7 +16,8 @@ inline constexpr int64_t escapeTimeoutMs = 50;
 struct TerminalReply {
     enum class Kind : uint8_t { deviceAttributes, modeReport } kind;
     int mode;   // modeReport: the mode asked about
-    int value;  // modeReport: 0 not recognised, 1 set, 2 reset, 3 permanently set, 4 permanently reset
+    int value;  // modeReport: 0 not recognised, 1 set, 2 reset, 3 permanently set, 4 permanently
+                // reset
 };
 
 struct DecodedInput {

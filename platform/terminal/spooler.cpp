@@ -147,8 +147,10 @@ uint8_t initialisePrinter() {
     if (name.empty() || pipe2(in, O_CLOEXEC) != 0) return printerIoError;
     // Plain text, so that the spooler formats it for whatever printer it has.
     const std::vector<std::string> argv =
-        name == "lp" ? std::vector<std::string>{"lp", "-s", "-t", "docviewer", "-o", "document-format=text/plain"}
-                     : std::vector<std::string>{"lpr", "-T", "docviewer", "-o", "document-format=text/plain"};
+        name == "lp" ? std::vector<std::string>{"lp",        "-s", "-t",
+                                                "docviewer", "-o", "document-format=text/plain"}
+                     : std::vector<std::string>{"lpr", "-T", "docviewer", "-o",
+                                                "document-format=text/plain"};
     job = Job{};
     job.pid = spawn(argv, in[0], -1);
     close(in[0]);

@@ -35,7 +35,7 @@ constexpr char restoreBytes[] =
     "\x1b[?1049l";
 constexpr char enterBytes[] = "\x1b[?1049h\x1b[?7l\x1b[?2004h\x1b[0m\x1b[2J";
 
-constexpr int64_t framesApartMs = 16;  // a long job shows at most about 60 frames a second
+constexpr int64_t framesApartMs = 16;      // a long job shows at most about 60 frames a second
 constexpr int64_t detectionLimitMs = 250;  // how long a silent terminal holds up start-up
 
 struct Terminal {
@@ -105,19 +105,19 @@ void onResize(int) {
 }
 
 void installSignalHandlers() {
-    struct sigaction fatal{};
+    struct sigaction fatal {};
     fatal.sa_handler = onFatalSignal;
     fatal.sa_flags = SA_RESETHAND;
     sigemptyset(&fatal.sa_mask);
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
                              SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ}) {
-        struct sigaction before{};
+        struct sigaction before {};
         sigaction(signal, nullptr, &before);
         // A signal the caller chose to ignore (nohup) stays ignored; a lost terminal still
         // ends the program through its failing reads.
         if (before.sa_handler != SIG_IGN) sigaction(signal, &fatal, nullptr);
     }
-    struct sigaction resize{};
+    struct sigaction resize {};
     resize.sa_handler = onResize;
     resize.sa_flags = SA_RESTART;
     sigemptyset(&resize.sa_mask);
@@ -241,7 +241,9 @@ void pumpInput(int timeoutMs) {
         char bytes[4096];
         const ssize_t n = read(t.inFd, bytes, sizeof bytes);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) terminalLost();
-        if (n > 0) decodeInput(t.decoder, std::string_view(bytes, static_cast<size_t>(n)), nowMs(), decoded);
+        if (n > 0)
+            decodeInput(t.decoder, std::string_view(bytes, static_cast<size_t>(n)), nowMs(),
+                        decoded);
     }
     expireInput(t.decoder, nowMs(), decoded);
     takeDecoded(decoded);
@@ -315,7 +317,9 @@ bool keyWaiting() {
     return !term.keys.empty();
 }
 
-void showProgress() { presentIfDue(); }
+void showProgress() {
+    presentIfDue();
+}
 
 void delayMilliseconds(uint16_t ms) {
     present();

@@ -7,8 +7,8 @@ namespace {
 // Terminal types that report the mouse in SGR form; linux, vt100, dumb and the like do not.
 bool typeReportsMouse(std::string_view name) {
     constexpr std::string_view families[] = {
-        "xterm", "tmux", "screen", "rxvt", "vte", "gnome", "konsole", "alacritty", "kitty",
-        "foot", "wezterm", "st-", "putty", "mintty", "iterm", "contour", "ghostty", "rio"};
+        "xterm", "tmux",    "screen", "rxvt",  "vte",    "gnome", "konsole", "alacritty", "kitty",
+        "foot",  "wezterm", "st-",    "putty", "mintty", "iterm", "contour", "ghostty",   "rio"};
     if (name == "st") return true;
     for (const std::string_view family : families)
         if (name.starts_with(family)) return true;
@@ -30,6 +30,7 @@ MouseAnswer mouseAnswer(const std::vector<TerminalReply>& replies, bool answered
         }
     }
     bool mouse = mouseRecognised;
-    if (!modeAnswered) mouse = answeredAttributes && termName != nullptr && typeReportsMouse(termName);
+    if (!modeAnswered)
+        mouse = answeredAttributes && termName != nullptr && typeReportsMouse(termName);
     return {mouse, synchronized};
 }

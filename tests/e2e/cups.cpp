@@ -45,28 +45,33 @@ const char textPrinterPpd[] = R"ppd(*PPD-Adobe: "4.3"
 *PaperDimension Letter: "612 792"
 )ppd";
 
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 }  // namespace
 
 PrivateCups::PrivateCups() {
     if (access("/usr/sbin/cupsd", X_OK) != 0)
-        throw std::runtime_error("cupsd is not installed: the printing tests need cups and cups-client");
+        throw std::runtime_error(
+            "cupsd is not installed: the printing tests need cups and cups-client");
     char pattern[] = "/tmp/docviewer-cups-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
     dir = pattern;
     // The scheduler runs filters as the lp user: it must reach the output folder.
     chmod(dir.c_str(), 0755);
-    for (const char* sub : {"spool", "cache", "state", "ppd"}) std::filesystem::create_directory(dir + "/" + sub);
+    for (const char* sub : {"spool", "cache", "state", "ppd"})
+        std::filesystem::create_directory(dir + "/" + sub);
     std::filesystem::create_directory(dir + "/tmp");
     chmod((dir + "/tmp").c_str(), 01777);
     std::filesystem::create_directory(dir + "/out");
     chmod((dir + "/out").c_str(), 0777);
     socket = dir + "/cups.sock";
     printed = dir + "/out/printed";
-    writeFile(dir + "/cupsd.conf", "Listen " + socket +
-                                       "\nLogLevel warn\nWebInterface No\nBrowsing No\n"
-                                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n");
+    writeFile(dir + "/cupsd.conf",
+              "Listen " + socket +
+                  "\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n");
     writeFile(dir + "/cups-files.conf",
               "ServerRoot " + dir + "\nRequestRoot " + dir + "/spool\nTempDir " + dir +
                   "/tmp\nCacheDir " + dir + "/cache\nStateDir " + dir +
@@ -86,7 +91,8 @@ PrivateCups::PrivateCups() {
     while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     int status = 0;
-    runCommand({"lpadmin", "-p", "textq", "-E", "-v", "file://" + printed, "-P", dir + "/text.ppd"}, &status);
+    runCommand({"lpadmin", "-p", "textq", "-E", "-v", "file://" + printed, "-P", dir + "/text.ppd"},
+               &status);
     if (status != 0) throw std::runtime_error("lpadmin could not make the test queue");
     runCommand({"lpadmin", "-d", "textq"}, &status);
     if (status != 0) throw std::runtime_error("lpadmin could not make the test queue the default");

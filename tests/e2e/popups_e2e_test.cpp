@@ -57,7 +57,8 @@ TEST(PrintingInTmux, TheSpoolerGetsTheDocumentByteForByte) {
     want += "\f";
     EXPECT_EQ(readFile(cups.printed), want);
     // The notice has gone and the page is back as it was.
-    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == rowText(before, 12); }));
+    ASSERT_TRUE(
+        tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == rowText(before, 12); }));
     EXPECT_EQ(rowText(tmux.capture(), 2), rowText(before, 2));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
@@ -90,9 +91,11 @@ TEST(PrintingInTmux, AStoppedOrRefusingQueueIsNotReady) {
         });
     };
     const auto notReadyGoes = [&tmux] {
-        return tmux.waitFor([](const Screen& s) {
-            return rowText(s, 12).find("Printer not ready") == std::string::npos;
-        }, std::chrono::seconds(3));
+        return tmux.waitFor(
+            [](const Screen& s) {
+                return rowText(s, 12).find("Printer not ready") == std::string::npos;
+            },
+            std::chrono::seconds(3));
     };
     runCommand({"cupsdisable", "textq"});
     tmux.keys({"F2"});
@@ -128,7 +131,8 @@ TEST(ExportInTmux, WritesTheDocumentWithCrLfAndReturnsToTheMenu) {
 
 TEST(ExportInTmux, AnAuthorsViewerExportsItsOwnText) {
     TempDir dir;
-    std::ofstream(dir.path + "/mine.txt") << "My own notes\n\n\tindented by a tab\ncaf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80\n";
+    std::ofstream(dir.path + "/mine.txt")
+        << "My own notes\n\n\tindented by a tab\ncaf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80\n";
     const Ran made = run({DOCPACK, dir.path + "/mine.txt", "-o", dir.path + "/mine"});
     ASSERT_EQ(made.status, 0) << made.err;
     Tmux tmux(80, 25);
@@ -136,7 +140,8 @@ TEST(ExportInTmux, AnAuthorsViewerExportsItsOwnText) {
     ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
     tmux.keys({"Down", "Enter"});
     ASSERT_TRUE(tmux.waitForText(15, "All done"));
-    EXPECT_EQ(readFile(dir.path + "/ASCII.DOX"), "My own notes\r\n\r\n        indented by a tab\r\ncaf\x82 \xC4\xC4\r\n");
+    EXPECT_EQ(readFile(dir.path + "/ASCII.DOX"),
+              "My own notes\r\n\r\n        indented by a tab\r\ncaf\x82 \xC4\xC4\r\n");
     tmux.keys({"x"});
     ASSERT_TRUE(tmux.waitForText(15, "or create an ASCII file"));
     tmux.keys({"Up", "Enter"});
@@ -177,7 +182,8 @@ TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
     }
     EXPECT_EQ(readFile(dir.path + "/ASCII.DOX"), "the old export\r\n");
     std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir.path)) files.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"ASCII.DOX"});
     umount(dir.path.c_str());
 }

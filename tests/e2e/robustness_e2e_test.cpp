@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{SIGQUIT, false, 131}, SignalCase{SIGQUIT, true, 131},
                     SignalCase{SIGSEGV, false, 139}, SignalCase{SIGSEGV, true, 139}),
     [](const testing::TestParamInfo<SignalCase>& param) {
-        return std::string(sigabbrev_np(param.param.signal)) + (param.param.inViewer ? "InViewer" : "InMenu");
+        return std::string(sigabbrev_np(param.param.signal)) +
+               (param.param.inViewer ? "InViewer" : "InMenu");
     });
 
 TEST(TerminalInTmux, ControlKeysArriveAsBytesAndStopNothing) {
@@ -92,7 +93,8 @@ TEST(TerminalInTmux, ControlKeysArriveAsBytesAndStopNothing) {
     tmux.keys({"C-c", "C-z", "C-\\", "C-s", "C-q", "Enter"});
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));
     tmux.keys({"C-c", "C-z", "C-\\", "C-s", "C-q", "Down"});
-    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    ASSERT_TRUE(
+        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
     expectTerminalBack(tmux);
 }
@@ -109,8 +111,8 @@ TEST(TerminalInTmux, ResizesShowTheNoticeThenTheSameScreenAgain) {
         for (size_t row = 0; row < s.size(); ++row) {
             if (s[row].size() != before[row].size()) return false;
             for (size_t col = 0; col < s[row].size(); ++col)
-                if (s[row][col].glyph != before[row][col].glyph || s[row][col].fg != before[row][col].fg ||
-                    s[row][col].bg != before[row][col].bg)
+                if (s[row][col].glyph != before[row][col].glyph ||
+                    s[row][col].fg != before[row][col].fg || s[row][col].bg != before[row][col].bg)
                     return false;
         }
         return true;
@@ -129,17 +131,20 @@ TEST(TerminalInTmux, ResizesShowTheNoticeThenTheSameScreenAgain) {
     EXPECT_EQ(wide[3][9].bg.value_or(0), 0u);
 
     for (int i = 0; i < 20; ++i) {
-        tmux.tmux({"resize-window", "-t", "e2e", "-x", std::to_string(60 + 3 * i), "-y", std::to_string(18 + i % 12)});
+        tmux.tmux({"resize-window", "-t", "e2e", "-x", std::to_string(60 + 3 * i), "-y",
+                   std::to_string(18 + i % 12)});
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     tmux.tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
     EXPECT_TRUE(tmux.waitFor(sameAsBefore));
     tmux.keys({"Down"});
-    EXPECT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 2).find("% Read   8") != std::string::npos; }));
+    EXPECT_TRUE(tmux.waitFor(
+        [](const Screen& s) { return rowText(s, 2).find("% Read   8") != std::string::npos; }));
 }
 
 TEST(TerminalInTmux, ATerminalThatClosesEndsTheProgramAtOnce) {
-    for (const std::string before : {"", "trap \"\" HUP; "}) {  // by SIGHUP, or by the failing reads
+    for (const std::string before :
+         {"", "trap \"\" HUP; "}) {  // by SIGHUP, or by the failing reads
         Tmux tmux(80, 25);
         startRecorded(tmux, before);
         ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
@@ -148,7 +153,8 @@ TEST(TerminalInTmux, ATerminalThatClosesEndsTheProgramAtOnce) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!gone(pid) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(gone(pid)) << "still running after its terminal closed" << (before.empty() ? "" : " (HUP ignored)");
+        EXPECT_TRUE(gone(pid)) << "still running after its terminal closed"
+                               << (before.empty() ? "" : " (HUP ignored)");
         if (!gone(pid)) kill(pid, SIGKILL);
     }
 }
@@ -175,10 +181,15 @@ TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
     runCommand({"valgrind", "--version"}, &status);
     ASSERT_EQ(status, 0) << "valgrind is not installed: this test needs it";
     Tmux tmux(80, 25);
-    tmux.start("valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect "
-               "--error-exitcode=99 --log-file=" + tmux.dir + "/valgrind.log " VIEWER);
-    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 17).find("Use our own viewer") != std::string::npos; },
-                             std::chrono::seconds(20)));
+    tmux.start(
+        "valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect "
+        "--error-exitcode=99 --log-file=" +
+        tmux.dir + "/valgrind.log " VIEWER);
+    ASSERT_TRUE(tmux.waitFor(
+        [](const Screen& s) {
+            return rowText(s, 17).find("Use our own viewer") != std::string::npos;
+        },
+        std::chrono::seconds(20)));
     tmux.keys({"Enter"});
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));
     tmux.keys({"Down", "NPage", "End", "F1"});
@@ -187,8 +198,9 @@ TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
     tmux.keys({"Enter"});
     ASSERT_TRUE(tmux.waitForText(15, "NO"));
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 2).find("SEARCH MODE") != std::string::npos; },
-                             std::chrono::seconds(10)));
+    ASSERT_TRUE(tmux.waitFor(
+        [](const Screen& s) { return rowText(s, 2).find("SEARCH MODE") != std::string::npos; },
+        std::chrono::seconds(10)));
     tmux.escape();
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));
     tmux.escape();

@@ -32,18 +32,25 @@ TEST(SearchInTmux, PagesWithHitsInRedThenTheViewerOnThePageLeft) {
     EXPECT_EQ(tmux.format("#{cursor_flag} #{cursor_x} #{cursor_y}"), "1 24 11");
     tmux.keys({"-l", "lantern"});
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 15).find("yes  NO") != std::string::npos; }));
+    ASSERT_TRUE(tmux.waitFor(
+        [](const Screen& s) { return rowText(s, 15).find("yes  NO") != std::string::npos; }));
     tmux.keys({"Enter"});
     ASSERT_TRUE(tmux.waitForText(2, "[ SEARCH MODE ]"));
     Screen first = tmux.capture();
-    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { first = s; return !redText(s).empty(); }));
+    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) {
+        first = s;
+        return !redText(s).empty();
+    }));
     std::string hits = redText(first);
-    std::transform(hits.begin(), hits.end(), hits.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(hits.begin(), hits.end(), hits.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(hits.substr(0, 8), "lantern|");
     EXPECT_EQ(tmux.format("#{cursor_flag}"), "0");
 
     tmux.keys({"Space"});
-    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 4) != rowText(first, 4) && !redText(s).empty(); }));
+    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) {
+        return rowText(s, 4) != rowText(first, 4) && !redText(s).empty();
+    }));
     const Screen second = tmux.capture();
     tmux.escape();
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));

@@ -20,7 +20,8 @@ Tmux::Tmux(int cols, int rows, const std::string& term) {
     socket = dir + "/socket";
     int status = 0;
     runCommand({"tmux", "-V"}, &status);
-    if (status != 0) throw std::runtime_error("tmux is not installed: the end-to-end tests need it");
+    if (status != 0)
+        throw std::runtime_error("tmux is not installed: the end-to-end tests need it");
     tmux({"new-session", "-d", "-s", "e2e", "-x", std::to_string(cols), "-y", std::to_string(rows),
           "sleep 100000"});
     // Only once the session exists: before, tmux 3.3a crashes on it.
@@ -55,14 +56,17 @@ void Tmux::escape() {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
-void Tmux::literal(const std::string& bytes) { tmux({"send-keys", "-t", "e2e", "-l", bytes}); }
+void Tmux::literal(const std::string& bytes) {
+    tmux({"send-keys", "-t", "e2e", "-l", bytes});
+}
 
 namespace {
 
 void applySgr(const std::string& params, Cell& pen) {
     std::vector<int> values;
     std::stringstream in(params);
-    for (std::string part; std::getline(in, part, ';');) values.push_back(part.empty() ? 0 : std::stoi(part));
+    for (std::string part; std::getline(in, part, ';');)
+        values.push_back(part.empty() ? 0 : std::stoi(part));
     if (values.empty()) values.push_back(0);
     for (size_t i = 0; i < values.size(); ++i) {
         const int v = values[i];
@@ -73,7 +77,8 @@ void applySgr(const std::string& params, Cell& pen) {
         } else if (v == 25) {
             pen.blink = false;
         } else if ((v == 38 || v == 48) && i + 4 < values.size() && values[i + 1] == 2) {
-            const uint32_t rgb = static_cast<uint32_t>(values[i + 2] << 16 | values[i + 3] << 8 | values[i + 4]);
+            const uint32_t rgb =
+                static_cast<uint32_t>(values[i + 2] << 16 | values[i + 3] << 8 | values[i + 4]);
             (v == 38 ? pen.fg : pen.bg) = rgb;
             i += 4;
         } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
@@ -101,7 +106,8 @@ Screen Tmux::capture() {
         } else if (text[pos] == '\x1b' && pos + 1 < text.size() && text[pos + 1] == '[') {
             size_t end = pos + 2;
             while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) ++end;
-            if (end < text.size() && text[end] == 'm') applySgr(text.substr(pos + 2, end - pos - 2), pen);
+            if (end < text.size() && text[end] == 'm')
+                applySgr(text.substr(pos + 2, end - pos - 2), pen);
             pos = end + 1;
         } else {
             size_t next = pos;
@@ -124,7 +130,9 @@ std::string rowText(const Screen& screen, int row) {
     return text;
 }
 
-std::string Tmux::row(int r) { return rowText(capture(), r); }
+std::string Tmux::row(int r) {
+    return rowText(capture(), r);
+}
 
 bool Tmux::waitFor(const std::function<bool(const Screen&)>& check,
                    std::chrono::milliseconds timeout) {

@@ -12,13 +12,12 @@
 #include "tests/support/process.h"
 
 struct Cell {
-    std::string glyph;            // UTF-8
-    std::optional<uint32_t> fg;   // 0xRRGGBB of a 24-bit colour; empty for the default
+    std::string glyph;           // UTF-8
+    std::optional<uint32_t> fg;  // 0xRRGGBB of a 24-bit colour; empty for the default
     std::optional<uint32_t> bg;
     bool blink = false;
 };
 using Screen = std::vector<std::vector<Cell>>;
-
 
 struct Tmux {
     std::string dir;  // socket, status file and logs live here

@@ -54,7 +54,8 @@ TEST(ViewerInTmux, MenuViewerExitAndTheTerminalGivenBack) {
     EXPECT_EQ(cellAt(screen, 40, 3).glyph, "▄");
 
     tmux.keys({"Down"});
-    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    ASSERT_TRUE(
+        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
     tmux.keys({"NPage"});
     ASSERT_TRUE(tmux.waitForText(5, "  7. The Bindery"));
     tmux.keys({"End"});
@@ -65,7 +66,9 @@ TEST(ViewerInTmux, MenuViewerExitAndTheTerminalGivenBack) {
     // The pointer moving down three rows: one line on, however far it went.
     tmux.literal("\x1b[<35;10;5M");
     tmux.literal("\x1b[<35;10;8M");
-    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return rowText(s, 4).rfind("Written", 0) != 0 && rowText(s, 5).rfind("Written", 0) == 0; }));
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) {
+        return rowText(s, 4).rfind("Written", 0) != 0 && rowText(s, 5).rfind("Written", 0) == 0;
+    }));
     tmux.literal("\x1b[<64;10;8M");  // a wheel notch up
     ASSERT_TRUE(tmux.waitForText(4, "EMBERS OF KALDRITH"));
 
@@ -101,7 +104,8 @@ TEST(ViewerWithoutTerminal, SaysSoAndEndsAtOnce) {
     close(err[1]);
     std::string message;
     char buffer[256];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<size_t>(n));
     close(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);

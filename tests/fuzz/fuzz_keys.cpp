@@ -23,7 +23,8 @@ DecodedInput decodeInPieces(std::string_view bytes, const std::string& cuts) {
     DecodedInput out;
     size_t at = 0;
     for (const char cut : cuts) {
-        const size_t length = std::min(bytes.size() - at, static_cast<size_t>(static_cast<uint8_t>(cut)));
+        const size_t length =
+            std::min(bytes.size() - at, static_cast<size_t>(static_cast<uint8_t>(cut)));
         decodeInput(decoder, bytes.substr(at, length), 0, out);
         at += length;
     }
@@ -38,13 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const size_t cutCount = std::min<size_t>(data[0] % 16, size - 1);
     const std::string cuts(reinterpret_cast<const char*>(data + 1), cutCount);
-    const std::string_view bytes(reinterpret_cast<const char*>(data + 1 + cutCount), size - 1 - cutCount);
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1 + cutCount),
+                                 size - 1 - cutCount);
     const DecodedInput whole = decodeInPieces(bytes, "");
     const DecodedInput pieces = decodeInPieces(bytes, cuts);
     if (whole.keys != pieces.keys || whole.verticalMotion != pieces.verticalMotion) std::abort();
     for (size_t i = 0; i < whole.keys.size(); ++i) {
         if (whole.keys[i] != '\0') continue;
-        if (i + 1 >= whole.keys.size() || !isKnownScanCode(static_cast<uint8_t>(whole.keys[i + 1]))) std::abort();
+        if (i + 1 >= whole.keys.size() || !isKnownScanCode(static_cast<uint8_t>(whole.keys[i + 1])))
+            std::abort();
         ++i;
     }
     return 0;

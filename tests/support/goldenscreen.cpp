@@ -15,10 +15,10 @@ namespace {
 
 constexpr std::string_view symbols =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-const char* const colourNames[16] = {
-    "black", "blue", "green", "cyan", "red", "magenta", "brown", "light grey",
-    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta",
-    "yellow", "white"};
+const char* const colourNames[16] = {"black",     "blue",          "green",       "cyan",
+                                     "red",       "magenta",       "brown",       "light grey",
+                                     "dark grey", "light blue",    "light green", "light cyan",
+                                     "light red", "light magenta", "yellow",      "white"};
 
 }  // namespace
 
@@ -65,8 +65,11 @@ void expectScreen(const std::string& name, const uint8_t* page) {
 
 std::string screenRow(int row) {
     std::string text;
-    for (int col = 1; col <= 80; ++col) text += static_cast<char>(textPage[2 * ((row - 1) * 80 + col - 1)]);
+    for (int col = 1; col <= 80; ++col)
+        text += static_cast<char>(textPage[2 * ((row - 1) * 80 + col - 1)]);
     return text;
 }
 
-uint8_t attributeAt(int col, int row) { return textPage[2 * ((row - 1) * 80 + col - 1) + 1]; }
+uint8_t attributeAt(int col, int row) {
+    return textPage[2 * ((row - 1) * 80 + col - 1) + 1];
+}

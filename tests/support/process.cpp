@@ -30,7 +30,8 @@ Ran run(const std::vector<std::string>& argv, const std::string& input) {
     size_t written = 0;
     if (input.empty()) close(in[1]);
     Ran ran{0, "", ""};
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {input.empty() ? -1 : in[1], POLLOUT, 0}};
+    pollfd fds[3] = {
+        {out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {input.empty() ? -1 : in[1], POLLOUT, 0}};
     for (int open = 2; open > 0;) {
         poll(fds, 3, -1);
         for (int i = 0; i < 2; ++i) {

@@ -150,7 +150,8 @@ std::optional<DocumentProblem> blobProblem(const std::vector<std::string>& lines
     if (total <= maxBlobSize) return std::nullopt;
     size_t size = 6;
     size_t firstUnfit = 0;
-    while (size + lines[firstUnfit].size() + 5 <= maxBlobSize) size += lines[firstUnfit++].size() + 5;
+    while (size + lines[firstUnfit].size() + 5 <= maxBlobSize)
+        size += lines[firstUnfit++].size() + 5;
     return DocumentProblem{static_cast<int>(firstUnfit + 1), 1,
                            "document needs " + withThousands(total) + " bytes, " +
                                withThousands(total - maxBlobSize) + " more than the " +
@@ -162,7 +163,8 @@ ReadDocument readBlob(const uint8_t* region, size_t size) {
     const size_t limit = std::min(size, maxBlobSize);
     const auto number = [region](size_t at, int bytes) {
         uint32_t value = 0;
-        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | region[at + static_cast<size_t>(i)];
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | region[at + static_cast<size_t>(i)];
         return value;
     };
     if (limit < 6) return {std::nullopt, "document region too small"};
@@ -175,7 +177,9 @@ ReadDocument readBlob(const uint8_t* region, size_t size) {
         const size_t start = number(table + 4 * i, 4) & 0xFFFF;
         size_t end = start;
         while (end < limit && region[end] != 0) ++end;
-        if (end >= limit) return {std::nullopt, "damaged document: line " + std::to_string(i + 1) + " has no end"};
+        if (end >= limit)
+            return {std::nullopt,
+                    "damaged document: line " + std::to_string(i + 1) + " has no end"};
         lines.emplace_back(reinterpret_cast<const char*>(region + start), end - start);
     }
     return {lines, ""};
@@ -197,7 +201,8 @@ RegionSearch findDocumentRegion(const std::vector<uint8_t>& image) {
 void stampDocument(std::vector<uint8_t>& image, size_t regionOffset,
                    const std::vector<uint8_t>& blob) {
     const auto region = image.begin() + static_cast<ptrdiff_t>(regionOffset);
-    std::fill(region, region + static_cast<ptrdiff_t>(documentRegionSize - documentRegionMarkerSize),
+    std::fill(region,
+              region + static_cast<ptrdiff_t>(documentRegionSize - documentRegionMarkerSize),
               uint8_t{0});
     std::copy(blob.begin(), blob.end(), region);
 }

@@ -90,7 +90,8 @@ Arguments parseArguments(int argc, char** argv) {
             usageError("more than one input file");
         }
     }
-    if (args.input.empty()) usageError(args.mode == Mode::extract ? "no viewer to read" : "no text file");
+    if (args.input.empty())
+        usageError(args.mode == Mode::extract ? "no viewer to read" : "no text file");
     if (args.mode == Mode::pack && args.output.empty()) usageError("no output file (-o)");
     if (args.mode != Mode::pack && (!args.output.empty() || !args.base.empty()))
         usageError("-o and --base go with making a viewer");
@@ -107,13 +108,15 @@ Arguments parseArguments(int argc, char** argv) {
 std::vector<uint8_t> readFile(const std::string& path, const char* what) {
     std::ifstream in(path, std::ios::binary);
     if (!in) fail("cannot read " + std::string(what) + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (in.bad()) fail("cannot read " + std::string(what) + path);
     return bytes;
 }
 
 [[noreturn]] void report(const std::string& file, const DocumentProblem& problem) {
-    std::cerr << file << ":" << problem.line << ":" << problem.col << ": " << problem.message << "\n";
+    std::cerr << file << ":" << problem.line << ":" << problem.col << ": " << problem.message
+              << "\n";
     std::exit(1);
 }
 
@@ -202,7 +205,7 @@ void pack(Arguments args) {
     if (args.base.empty()) args.base = besideMe("docviewer");
     const std::vector<std::string> lines = documentOf(args);
     std::vector<uint8_t> image = readFile(args.base, "the viewer ");
-    struct stat baseStat{};
+    struct stat baseStat {};
     if (stat(args.base.c_str(), &baseStat) != 0) fail("cannot read the viewer " + args.base);
     const RegionSearch region = findDocumentRegion(image);
     if (!region.offset) fail(args.base + ": " + region.problem);
@@ -215,9 +218,15 @@ void pack(Arguments args) {
 int main(int argc, char** argv) {
     const Arguments args = parseArguments(argc, argv);
     switch (args.mode) {
-        case Mode::check: check(args); break;
-        case Mode::extract: extract(args); break;
-        case Mode::pack: pack(args); break;
+        case Mode::check:
+            check(args);
+            break;
+        case Mode::extract:
+            extract(args);
+            break;
+        case Mode::pack:
+            pack(args);
+            break;
     }
     return 0;
 }

@@ -13,7 +13,8 @@ struct Encoder {
     int attribute = 0;  // the decoder starts black on black
 
     void setAttribute(int wanted) {
-        if ((wanted & 0x0F) != (attribute & 0x0F)) out.push_back(static_cast<uint8_t>(wanted & 0x0F));
+        if ((wanted & 0x0F) != (attribute & 0x0F))
+            out.push_back(static_cast<uint8_t>(wanted & 0x0F));
         if ((wanted & 0x70) != (attribute & 0x70))
             out.push_back(static_cast<uint8_t>(16 + ((wanted >> 4) & 0x07)));
         attribute = (attribute & 0x80) | (wanted & 0x7F);
@@ -50,8 +51,9 @@ std::vector<uint8_t> encodePicture(const Picture& picture) {
             int count = 1;
             while (col + count <= last) {
                 const PictureCell& next = cells[col + count];
-                const bool same = next.attribute < 0 ? ch == ' '
-                                                      : next.ch == ch && next.attribute == encoder.attribute;
+                const bool same = next.attribute < 0
+                                      ? ch == ' '
+                                      : next.ch == ch && next.attribute == encoder.attribute;
                 if (!same) break;
                 ++count;
             }
@@ -81,16 +83,27 @@ PictureSource parsePictureSource(std::string_view text) {
     for (std::string line; std::getline(in, line);) {
         ++lineNumber;
         if (line.empty() || line[0] == '#') continue;
-        if (line == "glyphs") { layer = Layer::glyphs; continue; }
-        if (line == "foreground") { layer = Layer::foreground; continue; }
-        if (line == "background") { layer = Layer::background; continue; }
-        if (layer == Layer::none || line[0] != '|') return fail(1, "expected a layer name or a row between | marks");
+        if (line == "glyphs") {
+            layer = Layer::glyphs;
+            continue;
+        }
+        if (line == "foreground") {
+            layer = Layer::foreground;
+            continue;
+        }
+        if (line == "background") {
+            layer = Layer::background;
+            continue;
+        }
+        if (layer == Layer::none || line[0] != '|')
+            return fail(1, "expected a layer name or a row between | marks");
         int& row = rowsRead[static_cast<int>(layer)];
         if (row >= 25) return fail(1, "more than 25 rows in this layer");
         std::vector<char32_t> cells;
         for (size_t pos = 1; pos < line.size();) {
             char32_t ch = 0;
-            if (decodeUtf8(line, pos, ch) != Utf8Result::ok) return fail(static_cast<int>(pos), "invalid UTF-8");
+            if (decodeUtf8(line, pos, ch) != Utf8Result::ok)
+                return fail(static_cast<int>(pos), "invalid UTF-8");
             cells.push_back(ch);
         }
         if (cells.size() != 81 || cells.back() != U'|')
@@ -107,7 +120,8 @@ PictureSource parsePictureSource(std::string_view text) {
                 if (byte < 0) return fail(col + 2, "no code page 437 glyph for this character");
                 picture[at].ch = static_cast<uint8_t>(byte);
             } else {
-                const std::string digits = layer == Layer::foreground ? "0123456789ABCDEF" : "01234567";
+                const std::string digits =
+                    layer == Layer::foreground ? "0123456789ABCDEF" : "01234567";
                 const size_t value = digits.find(static_cast<char>(ch));
                 if (ch != U'.' && (ch > 127 || value == std::string::npos))
                     return fail(col + 2, "a colour is a digit of " + digits + " or .");
@@ -123,7 +137,8 @@ PictureSource parsePictureSource(std::string_view text) {
         if ((foregrounds[i] < 0) != (backgrounds[i] < 0)) {
             lineNumber = 0;
             return fail(static_cast<int>(i % 80 + 1),
-                        "row " + std::to_string(i / 80 + 1) + ": foreground and background disagree on whether the cell is written");
+                        "row " + std::to_string(i / 80 + 1) +
+                            ": foreground and background disagree on whether the cell is written");
         }
         if (foregrounds[i] >= 0) picture[i].attribute = foregrounds[i] | backgrounds[i] << 4;
     }

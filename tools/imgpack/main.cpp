@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     const PictureSource source = parsePictureSource(text.str());
     if (!source.picture) {
-        std::cerr << sourcePath << ":" << source.line << ":" << source.col << ": " << source.problem << "\n";
+        std::cerr << sourcePath << ":" << source.line << ":" << source.col << ": " << source.problem
+                  << "\n";
         return 1;
     }
     const std::vector<uint8_t> bytes = encodePicture(*source.picture);
