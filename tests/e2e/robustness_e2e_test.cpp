@@ -177,6 +177,10 @@ TEST(TerminalInTmux, PastedTextIsTypedWithoutItsLineEndsOrCommands) {
 }
 
 TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
+#ifdef VIEWER_SANITIZED
+    GTEST_SKIP() << "this viewer is built with AddressSanitizer, which checks it instead: "
+                    "valgrind cannot run it";
+#endif
     int status = 0;
     runCommand({"valgrind", "--version"}, &status);
     ASSERT_EQ(status, 0) << "valgrind is not installed: this test needs it";
