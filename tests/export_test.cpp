@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
+#include "tests/support/files.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/goldenscreen.h"
 
@@ -44,13 +45,6 @@ protected:
         return names;
     }
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string cells(const ScreenRecord& screen, int col, int row, int count) {
     std::string text;

@@ -37,17 +37,6 @@ int runWholeProgram(const std::vector<std::string>& lines = {}) {
     return -1;
 }
 
-uint8_t attributeOn(const ScreenRecord& screen, int col, int row) {
-    return screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1) + 1)];
-}
-
-std::string rowOn(const ScreenRecord& screen, int row) {
-    std::string text;
-    for (int col = 0; col < 80; ++col)
-        text += static_cast<char>(screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col))]);
-    return text;
-}
-
 // The selected option in its colours; the other one's visible cells in theirs (its blank
 // cells may keep the picture's black on black).
 void expectHighlight(const ScreenRecord& screen, int selected) {
@@ -59,7 +48,7 @@ void expectHighlight(const ScreenRecord& screen, int selected) {
             const uint8_t glyph = screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1))];
             if (!on && glyph == ' ') continue;
             const uint8_t want = on ? (text ? 0x1F : 0x01) : (text ? 0x0C : 0x00);
-            EXPECT_EQ(attributeOn(screen, col, row), want)
+            EXPECT_EQ(recordedAttribute(screen, col, row), want)
                 << "option " << option << " column " << col;
         }
     }
@@ -117,10 +106,10 @@ TEST(MainFlow, TheViewerAndTheExportReturnToTheMenuAsItWas) {
     // menu, viewer, viewer after Down, menu again, menu on option 2, the export's line and
     // prompt, the menu after it, the exit picture
     ASSERT_EQ(machine.screens.size(), 9u);
-    EXPECT_EQ(rowOn(machine.screens[1], 2).substr(0, 9), " Quit ESC");
+    EXPECT_EQ(recordedRow(machine.screens[1], 2).substr(0, 9), " Quit ESC");
     EXPECT_EQ(machine.screens[3].page, machine.screens[0].page);
     expectHighlight(machine.screens[4], 1);
-    EXPECT_EQ(rowOn(machine.screens[6], 15).substr(19, 9), "All done,");
+    EXPECT_EQ(recordedRow(machine.screens[6], 15).substr(19, 9), "All done,");
     EXPECT_EQ(machine.screens[7].page, machine.screens[4].page);
 }
 

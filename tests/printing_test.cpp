@@ -80,11 +80,7 @@ TEST(Printing, APrinterThatIsNotReadyGetsNothing) {
         EXPECT_EQ(machine.bells, 1);
         EXPECT_EQ(machine.clockMs, 1500u);
         ASSERT_EQ(machine.screens.size(), 1u);
-        std::string shown;
-        for (int col = 29; col <= 50; ++col)
-            shown += static_cast<char>(
-                machine.screens[0].page[static_cast<size_t>(2 * (11 * 80 + col - 1))]);
-        EXPECT_EQ(shown, "  Printer not ready!  ");
+        EXPECT_EQ(recordedRow(machine.screens[0], 12).substr(28, 22), "  Printer not ready!  ");
         EXPECT_EQ(page(), before);
     }
     // A status bit the tests do not look at is no reason to refuse.
@@ -103,11 +99,7 @@ TEST(Printing, AJobThePrinterStopsTakingIsReportedAfterTheNotice) {
     EXPECT_TRUE(machine.printerFinished);
     EXPECT_EQ(machine.bells, 1);
     ASSERT_EQ(machine.screens.size(), 1u);
-    std::string shown;
-    for (int col = 29; col <= 50; ++col)
-        shown += static_cast<char>(
-            machine.screens[0].page[static_cast<size_t>(2 * (11 * 80 + col - 1))]);
-    EXPECT_EQ(shown, "  Printer not ready!  ");
+    EXPECT_EQ(recordedRow(machine.screens[0], 12).substr(28, 22), "  Printer not ready!  ");
 }
 
 TEST(Printing, F2InTheViewerLeavesPageAndFigureAsTheyWere) {

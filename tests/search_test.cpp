@@ -17,23 +17,12 @@ namespace {
 
 const std::string up("\0H", 2), f1("\0;", 2);
 
-std::string rowOf(const ScreenRecord& screen, int row) {
-    std::string text;
-    for (int col = 0; col < 80; ++col)
-        text += static_cast<char>(screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col))]);
-    return text;
-}
-
-uint8_t attributeOn(const ScreenRecord& screen, int col, int row) {
-    return screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1) + 1)];
-}
-
 // The screens on which the search showed a page and waited for Space or ESC.
 std::vector<const ScreenRecord*> pagesShown() {
     std::vector<const ScreenRecord*> pages;
     for (const ScreenRecord& screen : machine.screens)
-        if (rowOf(screen, 2).find("[ SEARCH MODE ]") != std::string::npos &&
-            rowOf(screen, 12).find("End of Search") == std::string::npos)
+        if (recordedRow(screen, 2).find("[ SEARCH MODE ]") != std::string::npos &&
+            recordedRow(screen, 12).find("End of Search") == std::string::npos)
             pages.push_back(&screen);
     return pages;
 }
@@ -111,19 +100,19 @@ TEST(Search, PagesFromTheOneOnViewToTheEndThenTheMessage) {
     searchFor(numberedLines(307), "line\r\r" + std::string(14, ' '));
     const std::vector<const ScreenRecord*> pages = pagesShown();
     std::vector<std::string> firstLines;
-    for (const ScreenRecord* page : pages) firstLines.push_back(rowOf(*page, 4).substr(0, 8));
+    for (const ScreenRecord* page : pages) firstLines.push_back(recordedRow(*page, 4).substr(0, 8));
     std::vector<std::string> want;
     for (int start = 0; start <= 264; start += 22)
         want.push_back(("line " + std::to_string(start) + "   ").substr(0, 8));
     want.push_back("line 285");
     EXPECT_EQ(firstLines, want);
     // Line 285 ends one page and begins the next: its hit shows on both.
-    EXPECT_EQ(rowOf(*pages[pages.size() - 2], 25).substr(0, 8), "line 285");
-    EXPECT_EQ(attributeOn(*pages.back(), 1, 4), 0x4E);
-    EXPECT_EQ(attributeOn(*pages.back(), 5, 4), 0x1E);
+    EXPECT_EQ(recordedRow(*pages[pages.size() - 2], 25).substr(0, 8), "line 285");
+    EXPECT_EQ(recordedAttribute(*pages.back(), 1, 4), 0x4E);
+    EXPECT_EQ(recordedAttribute(*pages.back(), 5, 4), 0x1E);
     expectScreen("search-page", pages[1]->page.data());
     // Then the end message, and the viewer's top line as it was.
-    EXPECT_EQ(rowOf(machine.screens.back(), 12).substr(30, 18), "  End of Search!  ");
+    EXPECT_EQ(recordedRow(machine.screens.back(), 12).substr(30, 18), "  End of Search!  ");
     EXPECT_EQ(machine.clockMs, 1500u);
     EXPECT_EQ(topLine, 0);
 }
@@ -144,7 +133,7 @@ TEST(Search, OnlySpaceAndEscapeActOnAShownPage) {
 TEST(Search, ASearchFromTheLastPageLooksAtItOnce) {
     searchFor(numberedLines(307), "line\r\r ", 285);
     EXPECT_EQ(pagesShown().size(), 1u);
-    EXPECT_EQ(rowOf(machine.screens.back(), 12).substr(30, 18), "  End of Search!  ");
+    EXPECT_EQ(recordedRow(machine.screens.back(), 12).substr(30, 18), "  End of Search!  ");
     searchFor(numberedLines(10), "line\r\r ");
     EXPECT_EQ(pagesShown().size(), 1u);
     EXPECT_EQ(topLine, 0);
@@ -153,7 +142,7 @@ TEST(Search, ASearchFromTheLastPageLooksAtItOnce) {
 TEST(Search, NothingFoundOrNothingToSearch) {
     searchFor(numberedLines(100), std::string(32, 'z') + "\r\r");
     EXPECT_TRUE(pagesShown().empty());
-    EXPECT_EQ(rowOf(machine.screens.back(), 12).substr(30, 18), "  End of Search!  ");
+    EXPECT_EQ(recordedRow(machine.screens.back(), 12).substr(30, 18), "  End of Search!  ");
     searchFor({}, "x\r\r");
     EXPECT_TRUE(pagesShown().empty());
     EXPECT_EQ(machine.clockMs, 1500u);
@@ -180,13 +169,13 @@ TEST(Search, TheCaseQuestionTogglesOnEveryKeyButEnterAndEscape) {
     ASSERT_EQ(machine.screens.size(), 4u);  // the arrow's second character is no new key
     const ScreenRecord& no = machine.screens[0];
     const ScreenRecord& yes = machine.screens[1];
-    EXPECT_EQ(rowOf(no, 15).substr(36, 8), "yes  NO ");
-    EXPECT_EQ(attributeOn(no, 37, 15), 0x70);
-    EXPECT_EQ(attributeOn(no, 42, 15), 0x1E);
-    EXPECT_EQ(attributeOn(no, 44, 15), 0x7E);
-    EXPECT_EQ(rowOf(yes, 15).substr(36, 8), "YES  no ");
-    EXPECT_EQ(attributeOn(yes, 37, 15), 0x1E);
-    EXPECT_EQ(attributeOn(yes, 42, 15), 0x70);
+    EXPECT_EQ(recordedRow(no, 15).substr(36, 8), "yes  NO ");
+    EXPECT_EQ(recordedAttribute(no, 37, 15), 0x70);
+    EXPECT_EQ(recordedAttribute(no, 42, 15), 0x1E);
+    EXPECT_EQ(recordedAttribute(no, 44, 15), 0x7E);
+    EXPECT_EQ(recordedRow(yes, 15).substr(36, 8), "YES  no ");
+    EXPECT_EQ(recordedAttribute(yes, 37, 15), 0x1E);
+    EXPECT_EQ(recordedAttribute(yes, 42, 15), 0x70);
     EXPECT_EQ(yes.cursorCol, 44);
     EXPECT_EQ(yes.cursorRow, 15);
     EXPECT_TRUE(yes.cursorVisible);
@@ -204,17 +193,17 @@ TEST(Search, TheDialogRemembersWithinAVisitAndForgetsBetweenVisits) {
     scriptKeys(f1 + "ab\ry\r" + f1 + "\x1b" + "\x1b");
     runViewer();
     const ScreenRecord& second = machine.screens[machine.screens.size() - 2];
-    EXPECT_EQ(rowOf(second, 12).substr(24, 4), "ab\xB0\xB0");
-    EXPECT_EQ(rowOf(second, 15).substr(36, 3), "YES");
+    EXPECT_EQ(recordedRow(second, 12).substr(24, 4), "ab\xB0\xB0");
+    EXPECT_EQ(recordedRow(second, 15).substr(36, 3), "YES");
     expectScreen("search-dialog", second.page.data());
     // The viewer's own legend and page are back after each search.
-    EXPECT_EQ(rowOf(machine.screens.back(), 2).substr(0, 9), " Quit ESC");
-    EXPECT_EQ(rowOf(machine.screens.back(), 12).substr(0, 8), "line 8  ");
+    EXPECT_EQ(recordedRow(machine.screens.back(), 2).substr(0, 9), " Quit ESC");
+    EXPECT_EQ(recordedRow(machine.screens.back(), 12).substr(0, 8), "line 8  ");
 
     machine.screens.clear();
     scriptKeys(f1 + "\x1b\x1b");
     runViewer();
-    EXPECT_EQ(rowOf(machine.screens[1], 12).substr(24, 4), "\xB0\xB0\xB0\xB0");
-    EXPECT_EQ(rowOf(machine.screens[1], 15).substr(36, 7), "yes  NO");
+    EXPECT_EQ(recordedRow(machine.screens[1], 12).substr(24, 4), "\xB0\xB0\xB0\xB0");
+    EXPECT_EQ(recordedRow(machine.screens[1], 15).substr(36, 7), "yes  NO");
     EXPECT_EQ(machine.screens[2].page, machine.screens[0].page);  // ESC in the field: as before
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "data/documentregion.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;
@@ -34,13 +35,6 @@ struct ToolTest : testing::Test {
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 Ran docpack(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), DOCPACK);

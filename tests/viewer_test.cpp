@@ -16,15 +16,8 @@ namespace {
 constexpr uint8_t scanHome = 71, scanUp = 72, scanPageUp = 73, scanEnd = 79, scanDown = 80,
                   scanPageDown = 81;
 
-std::string rowOf(const ScreenRecord& screen, int row) {
-    std::string text;
-    for (int col = 0; col < 80; ++col)
-        text += static_cast<char>(screen.page[2 * ((row - 1) * 80 + col)]);
-    return text;
-}
-
 std::string figureOf(const ScreenRecord& screen) {
-    return rowOf(screen, 2).substr(76, 3);
+    return recordedRow(screen, 2).substr(76, 3);
 }
 
 std::vector<std::string> figures() {
@@ -78,7 +71,7 @@ TEST(Viewer, KeysMoveWithinTheirGuardsAndTheFigureFollowsEveryKey) {
     const std::vector<std::string> want = {"  7", "  7", "100", "100", "100",
                                            "100", "  7", "  7", "  7", "  7"};
     EXPECT_EQ(figures(), want);
-    auto firstRow = [](size_t i) { return rowOf(machine.screens[i], 4).substr(0, 8); };
+    auto firstRow = [](size_t i) { return recordedRow(machine.screens[i], 4).substr(0, 8); };
     EXPECT_EQ(firstRow(1), "line 1  ");
     EXPECT_EQ(firstRow(2), "line 285");
     EXPECT_EQ(firstRow(5), "line 284");
@@ -119,7 +112,7 @@ TEST(Viewer, ShortDocumentsNeverMoveAndShowOneHundred) {
         const ScreenRecord& screen = machine.screens[0];
         // Rows below the last line are blank document rows.
         for (int row = 4 + lines; row <= 25; ++row) {
-            EXPECT_EQ(rowOf(screen, row), std::string(80, ' ')) << lines << " row " << row;
+            EXPECT_EQ(recordedRow(screen, row), std::string(80, ' ')) << lines << " row " << row;
             EXPECT_EQ(screen.page[2 * ((row - 1) * 80) + 1], 0x1E) << lines << " row " << row;
         }
     }
@@ -152,9 +145,9 @@ TEST(Viewer, CharactersWithCommandCodesActAsTheCommands) {
     startWithDocument(numberedLines(307));
     scriptKeys("\xB4\xB3\xAB\x1b");  // 180 Down, 179 End, 171 Home as ordinary characters
     runScripted();
-    EXPECT_EQ(rowOf(machine.screens[1], 4).substr(0, 8), "line 1  ");
-    EXPECT_EQ(rowOf(machine.screens[2], 4).substr(0, 8), "line 285");
-    EXPECT_EQ(rowOf(machine.screens[3], 4).substr(0, 8), "line 0  ");
+    EXPECT_EQ(recordedRow(machine.screens[1], 4).substr(0, 8), "line 1  ");
+    EXPECT_EQ(recordedRow(machine.screens[2], 4).substr(0, 8), "line 285");
+    EXPECT_EQ(recordedRow(machine.screens[3], 4).substr(0, 8), "line 0  ");
 }
 
 TEST(Viewer, MouseMotionScrollsOneLinePerPollBeforeAWaitingKey) {

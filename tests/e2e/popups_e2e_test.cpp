@@ -13,35 +13,16 @@
 
 #include "tests/e2e/cups.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/files.h"
 #include "tools/docpack/documentblob.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> sampleLines() {
     return convertText(readFile(std::string(DATA_DIR) + "/walkthrough-long.txt")).lines;
 }
-
-// A folder of its own for the viewer's current directory.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/docviewer-e2e-files-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 }  // namespace
 

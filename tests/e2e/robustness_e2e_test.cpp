@@ -12,15 +12,9 @@
 #include <thread>
 
 #include "tests/e2e/tmux.h"
+#include "tests/support/files.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Runs the viewer in the pane with the terminal's settings recorded before and after it, and
 // its pid written down.

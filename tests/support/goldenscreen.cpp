@@ -10,6 +10,7 @@
 
 #include "platform/codepage437.h"
 #include "platform/console.h"
+#include "platform/scripted/scripted.h"
 
 namespace {
 
@@ -72,4 +73,15 @@ std::string screenRow(int row) {
 
 uint8_t attributeAt(int col, int row) {
     return textPage[2 * ((row - 1) * 80 + col - 1) + 1];
+}
+
+std::string recordedRow(const ScreenRecord& screen, int row) {
+    std::string text;
+    for (int col = 0; col < 80; ++col)
+        text += static_cast<char>(screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col))]);
+    return text;
+}
+
+uint8_t recordedAttribute(const ScreenRecord& screen, int col, int row) {
+    return screen.page[static_cast<size_t>(2 * ((row - 1) * 80 + col - 1) + 1)];
 }

@@ -20,16 +20,6 @@ std::string describeCharacter(char32_t ch) {
     return text;
 }
 
-std::string withThousands(size_t value) {
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
 void putLittleEndian(std::vector<uint8_t>& blob, size_t at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         blob[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
@@ -123,6 +113,16 @@ std::string linesAsUtf8(const std::vector<std::string>& lines) {
         text += '\n';
     }
     return text;
+}
+
+std::string withThousands(size_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 size_t blobSize(const std::vector<std::string>& lines) {

@@ -36,6 +36,8 @@ ConvertedDocument convertText(std::string_view text, const ConvertOptions& optio
 std::string linesAsUtf8(const std::vector<std::string>& lines);
 
 size_t blobSize(const std::vector<std::string>& lines);
+// 65536 as "65,536", as docpack writes byte counts.
+std::string withThousands(size_t value);
 // The blob: header, texts with their NULs, then the line table.
 std::vector<uint8_t> buildBlob(const std::vector<std::string>& lines);
 // Where the lines stop fitting into a viewer, if they do.

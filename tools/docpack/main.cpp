@@ -162,15 +162,6 @@ void writeExecutable(const std::string& path, const std::vector<uint8_t>& image,
     }
 }
 
-std::string withThousands(size_t value) {
-    std::string digits = std::to_string(value), grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
 void check(const Arguments& args) {
     const std::vector<std::string> lines = documentOf(args);
     size_t empty = 0, longest = 0, longestAt = 0;
