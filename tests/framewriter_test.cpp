@@ -153,3 +153,15 @@ TEST(FrameWriter, SynchronizedOutputWrapsAFrameThatSaysSomething) {
     page.set(2, 1, 'z', 0x07);
     EXPECT_EQ(encodeFrame(screen, page.view(), {}, sync), "\x1b[?2026h\x1b[1;2Hz\x1b[?2026l");
 }
+
+TEST(FrameWriter, TheRepeatProbeLeavesItsCellsToTheNextFrame) {
+    Page page;
+    page.set(1, 25, ' ', 0x07);
+    TerminalScreen screen = showing(page, 100, 31);
+    const RepeatProbe probe = encodeRepeatProbe(screen, page.cells.data());
+    EXPECT_EQ(probe.col, 11);
+    EXPECT_EQ(probe.bytes, "\x1b[28;11H\x1b[0;38;2;170;170;170;48;2;0;0;0m \x1b[b\x1b[6n");
+    // Whatever the terminal made of the probe, the next frame writes both cells again.
+    const std::string frame = encodeFrame(screen, page.view(), {}, FrameOptions{});
+    EXPECT_EQ(frame, "\x1b[28;11H  ");
+}

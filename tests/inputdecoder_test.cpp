@@ -115,15 +115,18 @@ TEST(InputDecoder, PointerReportsGiveVerticalMotionOnly) {
 }
 
 TEST(InputDecoder, RepliesAreTakenApartFromKeys) {
-    const DecodedInput out = decodeAll("\x1b[?1003;2$y\x1b[?1;2c\x1b[?2026;0$yk");
+    const DecodedInput out = decodeAll("\x1b[?1003;2$y\x1b[?1;2c\x1b[?2026;0$yk\x1b[25;3R");
     EXPECT_EQ(out.keys, "k");
-    ASSERT_EQ(out.replies.size(), 3u);
+    ASSERT_EQ(out.replies.size(), 4u);
     EXPECT_EQ(out.replies[0].kind, TerminalReply::Kind::modeReport);
-    EXPECT_EQ(out.replies[0].mode, 1003);
-    EXPECT_EQ(out.replies[0].value, 2);
+    EXPECT_EQ(out.replies[0].first, 1003);
+    EXPECT_EQ(out.replies[0].second, 2);
     EXPECT_EQ(out.replies[1].kind, TerminalReply::Kind::deviceAttributes);
-    EXPECT_EQ(out.replies[2].mode, 2026);
-    EXPECT_EQ(out.replies[2].value, 0);
+    EXPECT_EQ(out.replies[2].first, 2026);
+    EXPECT_EQ(out.replies[2].second, 0);
+    EXPECT_EQ(out.replies[3].kind, TerminalReply::Kind::cursorReport);
+    EXPECT_EQ(out.replies[3].first, 25);
+    EXPECT_EQ(out.replies[3].second, 3);
 }
 
 TEST(InputDecoder, PastedTextArrivesAsTypedCharactersWithoutLineEndsOrCommands) {

@@ -8,6 +8,10 @@ TerminalReply mode(int number, int value) {
     return {TerminalReply::Kind::modeReport, number, value};
 }
 
+TerminalReply cursorAt(int col) {
+    return {TerminalReply::Kind::cursorReport, 25, col};
+}
+
 }  // namespace
 
 TEST(TerminalAnswers, ModeRepliesDecideAndSilenceFallsBackToTheTerminalType) {
@@ -33,8 +37,32 @@ TEST(TerminalAnswers, ModeRepliesDecideAndSilenceFallsBackToTheTerminalType) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        const MouseAnswer answer = mouseAnswer(c.replies, c.answered, c.term);
-        EXPECT_EQ(answer.mouse, c.mouse) << (c.term ? c.term : "(none)") << " " << c.replies.size();
-        EXPECT_EQ(answer.synchronizedOutput, c.synchronized) << (c.term ? c.term : "(none)");
+        const TerminalAnswers answers = readAnswers(c.replies, c.answered, c.term, 0);
+        EXPECT_EQ(answers.mouse, c.mouse)
+            << (c.term ? c.term : "(none)") << " " << c.replies.size();
+        EXPECT_EQ(answers.synchronizedOutput, c.synchronized) << (c.term ? c.term : "(none)");
     }
+}
+
+TEST(TerminalAnswers, TheCursorAfterTheProbeSaysWhetherRepeatWorks) {
+    struct Case {
+        std::vector<TerminalReply> replies;
+        const char* term;
+        int probeCol;
+        bool repeat;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{cursorAt(3)}, "screen", 1, true},        // the repeated cell moved the cursor
+        {{cursorAt(2)}, "xterm-256color", 1, false},  // it did not: REP is not there
+        {{cursorAt(13)}, "xterm", 11, true},        // a centred page
+        {{}, "xterm-256color", 1, true},            // nothing said: trusted by type
+        {{}, "linux", 1, false},
+        {{cursorAt(3)}, "xterm", 0, true},          // no probe was made: the report is not ours
+        {{cursorAt(2)}, "xterm", 0, true},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(readAnswers(c.replies, true, c.term, c.probeCol).repeat, c.repeat)
+            << c.term << " probe at " << c.probeCol;
 }

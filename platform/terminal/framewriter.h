@@ -48,6 +48,15 @@ bool screenFitsPage(const TerminalScreen& screen);
 // The bytes that make the terminal show the page; screen then describes what it shows.
 std::string encodeFrame(TerminalScreen& screen, const PageView& view,
                         const std::vector<RowShift>& shifts, const FrameOptions& options);
+// Whether the terminal has REP, found out on the page's bottom-left cell: the cell written
+// once and repeated once, then a cursor report asked for; col is the 1-based terminal column
+// the probe began at. The two cells count as unknown afterwards, so the next frame
+// repaints them.
+struct RepeatProbe {
+    std::string bytes;
+    int col;
+};
+RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page);
 // For a terminal too small for the page: one line saying what size is needed.
 std::string encodeSizeNotice(TerminalScreen& screen);
 // SGR for an attribute, from no known state.

@@ -108,12 +108,17 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
         return;
     }
     if (csi.privateMarker != 0 || !csi.intermediates.empty()) return;
+    if (csi.final == 'R') {
+        out.replies.push_back(
+            {TerminalReply::Kind::cursorReport, csi.param(0, 1), csi.param(1, 1)});
+        return;
+    }
     if (decoder.pasting) {
         if (csi.final == '~' && csi.param(0, 0) == 201) decoder.pasting = false;
         return;
     }
     if (csi.final == 'Z') return extended(out, Scan::shiftTab);
-    // Other finals without a key are cursor reports (R), focus events and the like.
+    // Other finals without a key are focus events and the like.
     if (csi.final != '~') return void(letterKey(csi.final, out));
     switch (csi.param(0, 0)) {
         case 1:

@@ -14,10 +14,11 @@
 inline constexpr int64_t escapeTimeoutMs = 50;
 
 struct TerminalReply {
-    enum class Kind : uint8_t { deviceAttributes, modeReport } kind;
-    int mode;   // modeReport: the mode asked about
-    int value;  // modeReport: 0 not recognised, 1 set, 2 reset, 3 permanently set, 4 permanently
-                // reset
+    enum class Kind : uint8_t { deviceAttributes, modeReport, cursorReport } kind;
+    // modeReport: the mode asked about, and 0 not recognised, 1 set, 2 reset, 3 permanently
+    // set, 4 permanently reset. cursorReport: the cursor's row and column, 1-based.
+    int first;
+    int second;
 };
 
 struct DecodedInput {

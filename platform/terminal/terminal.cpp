@@ -340,13 +340,22 @@ void noteRowShift(int16_t top, int16_t bottom, int16_t delta) {
     terminal().shifts.push_back({top, bottom, delta});
 }
 
+// The program asks about the mouse once, at start-up: the one time to ask the terminal what
+// it can do. The mode queries and the REP probe come first; the device-attributes reply after
+// them, which every terminal of this century sends, says that nothing else is on its way.
 bool mouseDriverPresent() {
     Terminal& t = terminal();
     present();
     t.replies.clear();
-    // The mode queries come first: the device-attributes reply after them, which every
-    // terminal of this century sends, says that no mode reply is still on its way.
-    writeAll(t.outFd, "\x1b[?1003$p\x1b[?1006$p\x1b[?2026$p\x1b[c");
+    std::string queries;
+    int probeCol = 0;
+    if (screenFitsPage(t.shown)) {
+        const RepeatProbe probe = encodeRepeatProbe(t.shown, textPage);
+        queries = probe.bytes;
+        probeCol = probe.col;
+    }
+    queries += "\x1b[?1003$p\x1b[?1006$p\x1b[?2026$p\x1b[c";
+    writeAll(t.outFd, queries);
     const int64_t until = nowMs() + detectionLimitMs;
     const auto answered = [&t] {
         for (const TerminalReply& reply : t.replies)
@@ -355,11 +364,14 @@ bool mouseDriverPresent() {
     };
     for (int64_t left = detectionLimitMs; !answered() && left > 0; left = until - nowMs())
         pumpInput(static_cast<int>(left));
-    const MouseAnswer answer = mouseAnswer(t.replies, answered(), std::getenv("TERM"));
-    t.options.synchronized = answer.synchronizedOutput;
+    const TerminalAnswers answers =
+        readAnswers(t.replies, answered(), std::getenv("TERM"), probeCol);
+    t.options.synchronized = answers.synchronizedOutput;
+    t.options.repeat = t.options.repeat && answers.repeat;
     t.replies.clear();
-    if (answer.mouse) writeAll(t.outFd, "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h");
-    return answer.mouse;
+    if (answers.mouse) writeAll(t.outFd, "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h");
+    present();
+    return answers.mouse;
 }
 
 // A terminal has no sensitivity to set: the pointer moves by character cells.

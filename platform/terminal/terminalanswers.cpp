@@ -17,20 +17,26 @@ bool typeReportsMouse(std::string_view name) {
 
 }  // namespace
 
-MouseAnswer mouseAnswer(const std::vector<TerminalReply>& replies, bool answeredAttributes,
-                        const char* termName) {
+TerminalAnswers readAnswers(const std::vector<TerminalReply>& replies, bool answeredAttributes,
+                            const char* termName, int probeCol) {
+    const std::string_view name = termName != nullptr ? termName : "";
     bool modeAnswered = false, mouseRecognised = false, synchronized = false;
+    // The Linux console has no REP; other terminals of today do.
+    bool repeat = name != "linux";
     for (const TerminalReply& reply : replies) {
+        if (reply.kind == TerminalReply::Kind::cursorReport && probeCol > 0) {
+            if (reply.second == probeCol + 2) repeat = true;
+            if (reply.second == probeCol + 1) repeat = false;
+        }
         if (reply.kind != TerminalReply::Kind::modeReport) continue;
-        if (reply.mode == 1003 || reply.mode == 1006) {
+        if (reply.first == 1003 || reply.first == 1006) {
             modeAnswered = true;
-            mouseRecognised = mouseRecognised || reply.value != 0;
-        } else if (reply.mode == 2026) {
-            synchronized = reply.value == 1 || reply.value == 2;
+            mouseRecognised = mouseRecognised || reply.second != 0;
+        } else if (reply.first == 2026) {
+            synchronized = reply.second == 1 || reply.second == 2;
         }
     }
-    bool mouse = mouseRecognised;
-    if (!modeAnswered)
-        mouse = answeredAttributes && termName != nullptr && typeReportsMouse(termName);
-    return {mouse, synchronized};
+    const bool mouse =
+        modeAnswered ? mouseRecognised : answeredAttributes && typeReportsMouse(name);
+    return {mouse, synchronized, repeat};
 }

@@ -5,13 +5,16 @@
 
 #include "platform/terminal/inputdecoder.h"
 
-struct MouseAnswer {
-    bool mouse;
-    bool synchronizedOutput;
+struct TerminalAnswers {
+    bool mouse;               // it reports the mouse in SGR form
+    bool synchronizedOutput;  // it has mode 2026
+    bool repeat;              // it has REP
 };
 
-// From the replies to the mode queries (1003, 1006, 2026) and the device-attributes query:
-// a mode reply decides; a terminal that answered only the device attributes is judged by
-// its type; one that answered nothing has no mouse.
-MouseAnswer mouseAnswer(const std::vector<TerminalReply>& replies, bool answeredAttributes,
-                        const char* termName);
+// From the replies to the queries: the mode queries (1003, 1006, 2026), the cursor report
+// after the REP probe that began at column probeCol (0: no probe was made), and the device
+// attributes. A mode reply decides; a terminal that answered only the device attributes is
+// judged by its type; one that answered nothing has no mouse. REP works when the probe's one
+// repeated cell moved the cursor two columns, and is trusted by type when nothing said.
+TerminalAnswers readAnswers(const std::vector<TerminalReply>& replies, bool answeredAttributes,
+                            const char* termName, int probeCol);
