@@ -208,6 +208,7 @@ void resetScreen(TerminalScreen& screen, int cols, int rows) {
     screen.rows = rows;
     screen.cells.assign(static_cast<size_t>(cols * rows), unknownCell);
     screen.cursorCol = screen.cursorRow = -1;
+    screen.cursorVisible = -1;
     screen.attribute = -1;
     screen.noticeShown = false;
     screen.presentedPage.clear();

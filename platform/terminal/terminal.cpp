@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -34,6 +35,7 @@ constexpr char restoreBytes[] =
     "\x1b[0m\x1b[r\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?7h\x1b[?25h"
     "\x1b[?1049l";
 constexpr char enterBytes[] = "\x1b[?1049h\x1b[?7l\x1b[?2004h\x1b[0m\x1b[2J";
+constexpr char mouseOnBytes[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 
 constexpr int64_t framesApartMs = 16;      // a long job shows at most about 60 frames a second
 constexpr int64_t detectionLimitMs = 250;  // how long a silent terminal holds up start-up
@@ -77,11 +79,8 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
-// Safe in a signal handler, and does its work once however many ways out are taken.
-void restoreTerminal() {
-    if (!opened || restored.exchange(true)) return;
-    const char* p = restoreBytes;
-    size_t left = sizeof restoreBytes - 1;
+// Writes in a way that a signal handler may.
+void writeFromHandler(const char* p, size_t left) {
     while (left > 0) {
         const ssize_t n = write(term.outFd, p, left);
         if (n < 0 && errno == EINTR) continue;
@@ -89,7 +88,28 @@ void restoreTerminal() {
         p += n;
         left -= static_cast<size_t>(n);
     }
+}
+
+void giveBack() {
+    writeFromHandler(restoreBytes, sizeof restoreBytes - 1);
     tcsetattr(term.inFd, TCSADRAIN, &term.saved);
+}
+
+// What taking the terminal again after a stop sends: the screen set up as at the start, and
+// the mouse reporting once it is on.
+char resumeBytes[128];
+size_t resumeLength = 0;
+termios rawMode{};
+
+void setResumeBytes(std::string_view bytes) {
+    resumeLength = std::min(bytes.size(), sizeof resumeBytes);
+    std::memcpy(resumeBytes, bytes.data(), resumeLength);
+}
+
+// Safe in a signal handler, and does its work once however many ways out are taken.
+void restoreTerminal() {
+    if (!opened || restored.exchange(true)) return;
+    giveBack();
 }
 
 void onFatalSignal(int signal) {
@@ -97,31 +117,76 @@ void onFatalSignal(int signal) {
     raise(signal);  // the handler was reset: the signal now ends the process as it would have
 }
 
-void onResize(int) {
-    resizePending = 1;
-    const int saved = errno;
+void wake() {
     [[maybe_unused]] const ssize_t n = write(term.wakePipe[1], "w", 1);
+}
+
+void onResize(int) {
+    const int saved = errno;
+    resizePending = 1;
+    wake();
+    errno = saved;
+}
+
+void onStop(int);
+
+void handle(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+// The terminal taken again after a stop of any kind, and the page redrawn whole, since
+// nobody knows what the terminal shows now.
+void takeBack() {
+    if (restored) return;
+    tcsetattr(term.inFd, TCSADRAIN, &rawMode);
+    writeFromHandler(resumeBytes, resumeLength);
+    resizePending = 1;
+    wake();
+}
+
+void onContinue(int) {
+    const int saved = errno;
+    takeBack();
+    errno = saved;
+}
+
+// Stopped from outside (Ctrl+Z is only a key here): the terminal goes back to the shell while
+// the program waits.
+void onStop(int) {
+    const int saved = errno;
+    if (!restored) giveBack();
+    handle(SIGTSTP, SIG_DFL, 0);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    // Continued, or never stopped at all: a process group without a shell to come back to
+    // ignores the stop.
+    handle(SIGTSTP, onStop, SA_RESTART);
+    takeBack();
     errno = saved;
 }
 
 void installSignalHandlers() {
-    struct sigaction fatal {};
-    fatal.sa_handler = onFatalSignal;
-    fatal.sa_flags = SA_RESETHAND;
-    sigemptyset(&fatal.sa_mask);
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-                             SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ}) {
+                             SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGTSTP}) {
         struct sigaction before {};
         sigaction(signal, nullptr, &before);
         // A signal the caller chose to ignore (nohup) stays ignored; a lost terminal still
         // ends the program through its failing reads.
-        if (before.sa_handler != SIG_IGN) sigaction(signal, &fatal, nullptr);
+        if (before.sa_handler == SIG_IGN) continue;
+        if (signal == SIGTSTP)
+            handle(signal, onStop, SA_RESTART);
+        else
+            handle(signal, onFatalSignal, SA_RESETHAND);
     }
-    struct sigaction resize {};
-    resize.sa_handler = onResize;
-    resize.sa_flags = SA_RESTART;
-    sigemptyset(&resize.sa_mask);
-    sigaction(SIGWINCH, &resize, nullptr);
+    handle(SIGWINCH, onResize, SA_RESTART);
+    handle(SIGCONT, onContinue, SA_RESTART);
 }
 
 void readSize() {
@@ -163,15 +228,16 @@ void openTerminal() {
     // A printer client that goes away must show as a failed job, not end the program.
     signal(SIGPIPE, SIG_IGN);
 
-    termios raw = term.saved;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(term.inFd, TCSADRAIN, &raw);
+    rawMode = term.saved;
+    rawMode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                              ICRNL | IXON | IXOFF);
+    rawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    rawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    rawMode.c_cflag = (rawMode.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    rawMode.c_cc[VMIN] = 1;
+    rawMode.c_cc[VTIME] = 0;
+    setResumeBytes(enterBytes);
+    tcsetattr(term.inFd, TCSADRAIN, &rawMode);
 
     term.options = optionsFor(std::getenv("TERM"));
     readSize();
@@ -369,7 +435,10 @@ bool mouseDriverPresent() {
     t.options.synchronized = answers.synchronizedOutput;
     t.options.repeat = t.options.repeat && answers.repeat;
     t.replies.clear();
-    if (answers.mouse) writeAll(t.outFd, "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h");
+    if (answers.mouse) {
+        writeAll(t.outFd, mouseOnBytes);
+        setResumeBytes(std::string(enterBytes) + mouseOnBytes);
+    }
     present();
     return answers.mouse;
 }

@@ -80,6 +80,46 @@ INSTANTIATE_TEST_SUITE_P(
                (param.param.inViewer ? "InViewer" : "InMenu");
     });
 
+TEST(TerminalInTmux, AStopGivesTheTerminalBackAndFgTakesItAgain) {
+    Tmux tmux(80, 25);
+    // An interactive shell with job control, as a user has it.
+    tmux.start("PS1='$ ' bash --norc --noprofile -i");
+    ASSERT_TRUE(tmux.waitForText(1, "$"));
+    tmux.literal(VIEWER);
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    const Screen before = tmux.capture();
+    const std::string pid = runCommand({"pgrep", "-f", "-n", std::string("^") + VIEWER + "$"});
+    ASSERT_FALSE(pid.empty());
+    kill(std::stoi(pid), SIGTSTP);
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) {
+        for (size_t row = 1; row <= s.size(); ++row)
+            if (rowText(s, static_cast<int>(row)).find("Stopped") != std::string::npos) return true;
+        return false;
+    })) << "the shell did not take the terminal";
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+
+    tmux.literal("fg; echo status $? > " + tmux.dir + "/viewer-status");
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) {
+        return rowText(s, 2) == rowText(before, 2) && rowText(s, 4) == rowText(before, 4);
+    }));
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "1 0 1");
+    tmux.keys({"Down"});
+    ASSERT_TRUE(
+        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.escape();
+    tmux.keys({"q"});
+    for (int i = 0; i < 250 && readFile(tmux.dir + "/viewer-status").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(readFile(tmux.dir + "/viewer-status"), "status 0\n");
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+}
+
 TEST(TerminalInTmux, ControlKeysArriveAsBytesAndStopNothing) {
     Tmux tmux(80, 25);
     startRecorded(tmux);
