@@ -85,15 +85,13 @@ TEST(TerminalInTmux, AStopGivesTheTerminalBackAndFgTakesItAgain) {
     // An interactive shell with job control, as a user has it.
     tmux.start("PS1='$ ' bash --norc --noprofile -i");
     ASSERT_TRUE(tmux.waitForText(1, "$"));
-    tmux.literal(VIEWER);
+    tmux.literal("sh -c 'echo $$ > " + tmux.dir + "/pid; exec " VIEWER "'");
     tmux.keys({"Enter"});
     ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
     tmux.keys({"Enter"});
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));
     const Screen before = tmux.capture();
-    const std::string pid = runCommand({"pgrep", "-f", "-n", std::string("^") + VIEWER + "$"});
-    ASSERT_FALSE(pid.empty());
-    kill(std::stoi(pid), SIGTSTP);
+    kill(viewerPid(tmux), SIGTSTP);
     ASSERT_TRUE(tmux.waitFor([](const Screen& s) {
         for (size_t row = 1; row <= s.size(); ++row)
             if (rowText(s, static_cast<int>(row)).find("Stopped") != std::string::npos) return true;
