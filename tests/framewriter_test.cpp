@@ -93,6 +93,15 @@ TEST(FrameWriter, RowShiftsBecomeLineDeletesAndInserts) {
     EXPECT_EQ(frame.find("row 2\x1b"), std::string::npos);  // nothing else was redrawn
     EXPECT_LT(frame.size(), 140u);
     EXPECT_EQ(encodeFrame(screen, next.view(), {}, FrameOptions{}), "");
+    // A row the scroll carried along that also changed is still written.
+    Page after = next;
+    for (int row = 4; row <= 24; ++row) after.write(1, row, "row " + std::to_string(row + 2), 0x1E);
+    after.write(1, 25, "row 27", 0x1E);
+    after.write(1, 10, "changed", 0x1E);
+    const std::string again = encodeFrame(screen, after.view(), {{4, 25, -1}}, FrameOptions{});
+    EXPECT_NE(again.find("changed"), std::string::npos);
+    EXPECT_NE(again.find("row 27"), std::string::npos);
+    EXPECT_EQ(encodeFrame(screen, after.view(), {}, FrameOptions{}), "");
 
     // In a taller terminal the page does not reach the bottom: the scroll needs a region.
     TerminalScreen tall = showing(page, 80, 27);

@@ -132,6 +132,32 @@ void hideCursor(std::string& out, TerminalScreen& screen) {
     screen.cursorVisible = 0;
 }
 
+// The last frame's page moves with the terminal's rows, so that rows the scroll carried along
+// need no second look.
+void shiftPresentedRows(TerminalScreen& screen, const RowShift& shift) {
+    if (screen.presentedPage.empty()) return;
+    const int count = shift.delta < 0 ? -shift.delta : shift.delta;
+    const size_t rowBytes = 2 * pageCols;
+    uint8_t* rows = screen.presentedPage.data();
+    const int first = shift.top - 1, last = shift.bottom - 1;
+    if (shift.delta < 0) {
+        std::memmove(rows + first * rowBytes, rows + (first + count) * rowBytes,
+                     (last - first + 1 - count) * rowBytes);
+        std::copy(screen.rowPresented.begin() + first + count,
+                  screen.rowPresented.begin() + last + 1, screen.rowPresented.begin() + first);
+        std::fill(screen.rowPresented.begin() + last + 1 - count,
+                  screen.rowPresented.begin() + last + 1, false);
+    } else {
+        std::memmove(rows + (first + count) * rowBytes, rows + first * rowBytes,
+                     (last - first + 1 - count) * rowBytes);
+        std::copy_backward(screen.rowPresented.begin() + first,
+                           screen.rowPresented.begin() + last + 1 - count,
+                           screen.rowPresented.begin() + last + 1);
+        std::fill(screen.rowPresented.begin() + first, screen.rowPresented.begin() + first + count,
+                  false);
+    }
+}
+
 // The terminal's own line insert and delete move the rows; the rows they open are unknown.
 void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift) {
     const int top = pageTop(screen) + shift.top - 1;
@@ -168,6 +194,7 @@ void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift)
             std::copy(at(row - count), at(row - count + 1), at(row));
         for (int row = top; row < top + count; ++row) std::fill(at(row), at(row + 1), unknownCell);
     }
+    shiftPresentedRows(screen, shift);
 }
 
 // Writes cells first..last of one terminal row, sending runs of equal cells with REP.
@@ -228,8 +255,8 @@ std::string encodeFrame(TerminalScreen& screen, const PageView& view,
                         const std::vector<RowShift>& shifts, const FrameOptions& options) {
     std::string out;
     for (const RowShift& shift : shifts) applyShift(out, screen, shift);
-    // Without a scroll the terminal holds the last frame: only rows that changed need a look.
-    const bool sinceLastFrame = shifts.empty() && !screen.presentedPage.empty();
+    // The terminal holds the last frame, scrolled: only rows that changed need a look.
+    const bool sinceLastFrame = !screen.presentedPage.empty();
     const size_t rowBytes = 2 * pageCols;
     std::vector<uint16_t> want;
     for (int row = 0; row < screen.rows; ++row) {
@@ -237,7 +264,8 @@ std::string encodeFrame(TerminalScreen& screen, const PageView& view,
             const int pageRow = row - pageTop(screen);
             if (pageRow < 0 || pageRow >= pageRows) continue;
             const size_t at = static_cast<size_t>(pageRow) * rowBytes;
-            if (std::memcmp(view.page + at, screen.presentedPage.data() + at, rowBytes) == 0)
+            if (screen.rowPresented[static_cast<size_t>(pageRow)] &&
+                std::memcmp(view.page + at, screen.presentedPage.data() + at, rowBytes) == 0)
                 continue;
         }
         wantedRow(screen, view.page, row, want);
@@ -257,6 +285,7 @@ std::string encodeFrame(TerminalScreen& screen, const PageView& view,
         }
     }
     screen.presentedPage.assign(view.page, view.page + pageRows * rowBytes);
+    screen.rowPresented.fill(true);
     const int cursorCol = pageLeft(screen) + view.cursorCol - 1;
     const int cursorRow = pageTop(screen) + view.cursorRow - 1;
     if (view.cursorVisible) {

@@ -7,6 +7,7 @@
 // The terminal is expected in the state the back-end sets up: autowrap off and no output
 // processing, so that a line feed only moves down.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,10 @@ struct TerminalScreen {
     int attribute = -1;                  // the SGR state in force; -1 when not known
     bool noticeShown = false;            // the terminal shows the size notice
     // The page as the last frame left it, so that a frame looks only at rows that changed;
-    // empty when what the terminal shows is not known row by row.
+    // empty when what the terminal shows is not known row by row. A row that a scroll opened
+    // is not presented, whatever its bytes say.
     std::vector<uint8_t> presentedPage;
+    std::array<bool, 25> rowPresented{};
 };
 inline constexpr uint16_t unknownCell = 0xFFFF;
 
