@@ -167,7 +167,7 @@ TEST(FrameWriter, TheRepeatProbeLeavesItsCellsToTheNextFrame) {
     Page page;
     page.set(1, 25, ' ', 0x07);
     TerminalScreen screen = showing(page, 100, 31);
-    const RepeatProbe probe = encodeRepeatProbe(screen, page.cells.data());
+    const RepeatProbe probe = encodeRepeatProbe(screen, page.cells.data(), FrameOptions{});
     EXPECT_EQ(probe.col, 11);
     EXPECT_EQ(probe.bytes, "\x1b[28;11H\x1b[0;38;2;170;170;170;48;2;0;0;0m \x1b[b\x1b[6n");
     // Whatever the terminal made of the probe, the next frame writes both cells again.

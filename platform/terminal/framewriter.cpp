@@ -301,18 +301,19 @@ std::string encodeFrame(TerminalScreen& screen, const PageView& view,
     return out;
 }
 
-RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page) {
+RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
+                              const FrameOptions& options) {
     const int row = pageTop(screen) + pageRows - 1, col = pageLeft(screen);
     const uint8_t attribute = page[2 * (pageRows - 1) * pageCols + 1];
     std::string out;
     moveCursor(out, screen, col, row);
-    out += attributeSgr(attribute, FrameOptions{});
+    out += attributeSgr(attribute, options);
     out += " \x1b[b\x1b[6n";
     uint16_t* cells = screen.cells.data() + row * screen.cols + col;
     cells[0] = cells[1] = unknownCell;
     screen.cursorCol = screen.cursorRow = -1;
     screen.attribute = attribute;
-    screen.presentedPage.clear();
+    screen.rowPresented[pageRows - 1] = false;
     return {out, col + 1};
 }
 

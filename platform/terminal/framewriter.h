@@ -59,7 +59,8 @@ struct RepeatProbe {
     std::string bytes;
     int col;
 };
-RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page);
+RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
+                              const FrameOptions& options);
 // For a terminal too small for the page: one line saying what size is needed.
 std::string encodeSizeNotice(TerminalScreen& screen);
 // SGR for an attribute, from no known state.

@@ -416,7 +416,7 @@ bool mouseDriverPresent() {
     std::string queries;
     int probeCol = 0;
     if (screenFitsPage(t.shown)) {
-        const RepeatProbe probe = encodeRepeatProbe(t.shown, textPage);
+        const RepeatProbe probe = encodeRepeatProbe(t.shown, textPage, t.options);
         queries = probe.bytes;
         probeCol = probe.col;
     }
