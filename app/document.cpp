@@ -1,6 +1,8 @@
 #include "app/document.h"
 
+#include "app/blobcheck.h"
 #include "data/documentregion.h"
+#include "window/fatalerror.h"
 
 int16_t lineCount = 0;
 int16_t lastLine = -1;
@@ -32,6 +34,9 @@ void setupDocument() {
     // The region is stamped into the built program after linking: hide its compiled-in
     // content from the optimiser so that every read goes to the image.
     __asm__("" : "+r"(blob));
+    // A region damaged on disk or by hand must not send the viewer outside it or into a
+    // loop; checking it costs a pass over at most 64 KiB.
+    if (!blobFault(blob, documentRegionSize).empty()) fatalError("ERROR: Damaged document!");
     useDocument(blob);
 }
 

@@ -11,7 +11,7 @@ extern int16_t pageLines;  // lines on one viewer page: lineCount, at most 22
 // documents of their own.
 extern const uint8_t* documentBlob;
 
-// Reads the header of the blob at documentBlob.
+// Reads the header of the blob at documentBlob; a damaged one ends the program.
 void setupDocument();
 // Reads the header of the blob that begins at blob; the blob is trusted as built.
 void useDocument(const uint8_t* blob);

@@ -1,48 +1,140 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 
-bool beginReplacing(ReplacingFile& file, const char* path) {
+#include "platform/posixio.h"
+
+namespace {
+
+// The temporary file of the replacement under way, for a signal handler to remove.
+char unfinishedPath[PATH_MAX];
+
+void setUnfinished(const std::string& path) {
+    const size_t length = path.size() < sizeof unfinishedPath ? path.size() : 0;
+    std::memcpy(unfinishedPath, path.data(), length);
+    unfinishedPath[length] = '\0';
+}
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+bool refuse(ReplacingFile& file, const std::string& why) {
+    file.problem = file.path + why;
+    return false;
+}
+
+// Follows the user's own symbolic links from file.path to the file they name; false (and
+// the reason) at a link of another user's. exists tells whether that file is there.
+bool resolve(ReplacingFile& file, struct stat& target, bool& exists) {
+    for (int hops = 0;; ++hops) {
+        if (lstat(file.path.c_str(), &target) != 0) {
+            exists = false;
+            return errno == ENOENT || refuse(file, std::string(": ") + std::strerror(errno));
+        }
+        exists = true;
+        if (!S_ISLNK(target.st_mode)) return true;
+        if (target.st_uid != geteuid())
+            return refuse(file, " is a symbolic link of another user: not followed");
+        if (hops == 40) return refuse(file, std::string(": ") + std::strerror(ELOOP));
+        char link[PATH_MAX];
+        const ssize_t n = readlink(file.path.c_str(), link, sizeof link - 1);
+        if (n < 0) return refuse(file, std::string(": ") + std::strerror(errno));
+        link[n] = '\0';
+        file.path = link[0] == '/' ? std::string(link) : directoryOf(file.path) + link;
+    }
+}
+
+// Whether the user may replace the file that is there, and how.
+bool mayReplace(ReplacingFile& file, const struct stat& target) {
+    if (!S_ISREG(target.st_mode)) return refuse(file, " is not a regular file");
+    // A file that nobody may write says so on purpose, even to root.
+    if ((target.st_mode & 0222) == 0 ||
+        faccessat(AT_FDCWD, file.path.c_str(), W_OK, AT_EACCESS) != 0)
+        return refuse(file, std::string(": ") + std::strerror(EACCES));
+    if (target.st_nlink > 1) {
+        if (target.st_uid != geteuid())
+            return refuse(file, " has other links and belongs to another user");
+        file.inPlace = true;
+    }
+    return true;
+}
+
+// The content of the finished temporary file into the file itself, which keeps its other
+// links. The room is taken first, so that a full disk leaves the old content whole.
+bool copyInPlace(const ReplacingFile& file) {
+    const off_t size = lseek(file.fd, 0, SEEK_END);
+    const int out = open(file.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (size < 0 || out < 0) {
+        if (out >= 0) close(out);
+        return false;
+    }
+    bool complete = size == 0 || posix_fallocate(out, 0, size) == 0;
+    char buffer[65536];
+    for (off_t at = 0; complete && at < size;) {
+        const ssize_t n = pread(file.fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        complete = n > 0 && writeAll(out, buffer, static_cast<size_t>(n));
+        at += n;
+    }
+    complete = complete && ftruncate(out, size) == 0 && fsync(out) == 0;
+    return close(out) == 0 && complete;
+}
+
+}  // namespace
+
+bool beginReplacing(ReplacingFile& file, const char* name, mode_t newFileMode) {
     file = ReplacingFile{};
-    file.path = path;
-    const std::string name = path;
-    const size_t slash = name.find_last_of('/');
-    // Beside the target, so that the rename stays on one file system.
-    file.temporaryPath = (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + "." +
-                         name.substr(slash == std::string::npos ? 0 : slash + 1) + "-XXXXXX";
+    file.path = name;
+    struct stat target {};
+    bool exists = false;
+    if (!resolve(file, target, exists) || (exists && !mayReplace(file, target))) return false;
+    const std::string path = file.path;
+    const size_t slash = path.find_last_of('/');
+    file.temporaryPath = directoryOf(path) + "." + path.substr(slash + 1) + "-XXXXXX";
     file.fd = mkstemp(file.temporaryPath.data());
-    if (file.fd < 0) return false;
-    // A new file gets the mode any created file would get, not mkstemp's private one.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(file.fd, 0666 & ~mask);
+    if (file.fd < 0) return refuse(file, std::string(": ") + std::strerror(errno));
+    setUnfinished(file.temporaryPath);
+    if (exists) {
+        // Owner first: a change of owner clears the set-id bits that the mode then restores.
+        if (fchown(file.fd, target.st_uid, target.st_gid) != 0) {
+            [[maybe_unused]] const int groupOnly =
+                fchown(file.fd, static_cast<uid_t>(-1), target.st_gid);
+        }
+        fchmod(file.fd, target.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(file.fd, newFileMode & ~mask);
+    }
     return true;
 }
 
 void writeToFile(ReplacingFile& file, const char* bytes, size_t length) {
-    while (!file.failed && length > 0) {
-        const ssize_t n = write(file.fd, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            file.failed = true;
-            return;
-        }
-        bytes += n;
-        length -= static_cast<size_t>(n);
-    }
+    if (!file.failed && !writeAll(file.fd, bytes, length)) file.failed = true;
 }
 
 bool finishReplacing(ReplacingFile& file) {
     bool complete = !file.failed && fsync(file.fd) == 0;
+    if (file.inPlace) complete = complete && copyInPlace(file);
     complete = close(file.fd) == 0 && complete;
     file.fd = -1;
-    complete = complete && std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0;
-    if (!complete) unlink(file.temporaryPath.c_str());
+    if (!file.inPlace)
+        complete = complete && std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0;
+    if (!complete || file.inPlace) unlink(file.temporaryPath.c_str());
+    setUnfinished("");
     return complete;
+}
+
+void removeUnfinishedFile() {
+    if (unfinishedPath[0] != '\0') unlink(unfinishedPath);
 }

@@ -1,21 +1,32 @@
 #pragma once
 // A file written beside the one it replaces and put in its place only when it is complete,
-// so that a failed write never leaves a short file nor destroys the one there was.
+// so that a failed write never leaves a short file nor destroys the one there was. What
+// belongs to the file it replaces stays: its mode, its owner and group where the process may
+// keep them, a symbolic link of the user's own to it, and its other hard links.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 
 struct ReplacingFile {
-    std::string path;
-    std::string temporaryPath;
+    std::string path;           // what gets the content: the name, or what an own link names
+    std::string temporaryPath;  // beside path, so that the rename stays on one file system
     int fd = -1;
     bool failed = false;
+    bool inPlace = false;  // the file has other links: the content is copied into it at the end
+    std::string problem;   // why beginReplacing refused, beginning with the file's name
 };
 
-// Creates the temporary file beside path; false when it cannot be created.
-bool beginReplacing(ReplacingFile& file, const char* path);
+// Creates the temporary file for name; false when the file cannot be replaced: it is not a
+// regular file, the user may not write it, or it is reached through a symbolic link or has
+// other links that belong to another user (in a shared directory they may lead anywhere). A new
+// file gets newFileMode less the umask.
+bool beginReplacing(ReplacingFile& file, const char* name, mode_t newFileMode = 0666);
 // Writes the bytes; a failure is remembered and later writes are skipped.
 void writeToFile(ReplacingFile& file, const char* bytes, size_t length);
-// Closes the file and puts it in place; false (and the temporary file removed) when any
-// write, the close or the rename failed.
+// Puts the content in place; false (the old file as it was, the temporary file removed) when
+// any write, the close or the replacement failed.
 bool finishReplacing(ReplacingFile& file);
+// Removes the temporary file of a replacement under way; safe in a signal handler.
+void removeUnfinishedFile();

@@ -68,16 +68,90 @@ TEST(Docpack, BlobLayoutPutsTheTableAfterTheTexts) {
 
 TEST(Docpack, ABlobOfExactly64KiBFitsAndOneByteMoreDoesNot) {
     // Each empty line takes its NUL and its table entry: 6 + 13,106 * 5 = 65,536.
-    std::vector<std::string> lines(13106);
-    ASSERT_EQ(blobSize(lines), 65536u);
-    EXPECT_FALSE(blobProblem(lines).has_value());
-    lines.back() += "x";
-    const auto problem = blobProblem(lines);
-    ASSERT_TRUE(problem.has_value());
-    EXPECT_EQ(problem->line, 13106);
-    EXPECT_EQ(problem->message,
-              "document needs 65,537 bytes, 1 more than the 65,536 a viewer can carry; it stops "
-              "fitting at this line");
+    const std::string fits(13106, '\n');
+    const ConvertedDocument largest = convertText(fits);
+    ASSERT_FALSE(largest.problem.has_value()) << largest.problem->message;
+    EXPECT_EQ(blobSize(largest.lines), 65536u);
+    const ConvertedDocument tooLarge = convertText(fits.substr(1) + "x");
+    ASSERT_TRUE(tooLarge.problem.has_value());
+    EXPECT_EQ(tooLarge.problem->line, 13106);
+    EXPECT_EQ(tooLarge.problem->message,
+              "document needs more than the 65,536 bytes a viewer can carry; reading stopped here");
+}
+
+// A text in pieces, however it is cut, converts as the whole text does: a character, a CR LF
+// or a byte-order mark may be split between two reads.
+TEST(Docpack, TextInPiecesConvertsAsTheWholeText) {
+    const std::string words =
+        "The ferryman will not cross while the bell on the far bank is silent, so pull the rope "
+        "three times.";
+    const std::string texts[] = {
+        "\xEF\xBB\xBFone\r\ntwo\rthree\r",
+        "\xE2\x94\x8C\xE2\x94\x80 caf\xC3\xA9\n\t\tx",
+        words + "\n" + std::string(90, 'w') + " end\n" + std::string(85, 'a') + "\tb",
+        std::string(78, 'x') + "   " + std::string(5, ' ') + "\n" + words + std::string(10, ' '),
+        "\xEF\xBB",
+        "a\xE2\x94",
+    };
+    for (const std::string& text : texts)
+        for (const bool wrap : {false, true}) {
+            const ConvertOptions options{false, wrap};
+            const ConvertedDocument whole = convertText(text, options);
+            TextConverter converter;
+            converter.options = options;
+            for (const char byte : text)
+                if (!feedText(converter, std::string_view(&byte, 1))) break;
+            const ConvertedDocument pieces = finishText(converter);
+            EXPECT_EQ(pieces.lines, whole.lines) << testing::PrintToString(text) << wrap;
+            EXPECT_EQ(pieces.problem.has_value(), whole.problem.has_value())
+                << testing::PrintToString(text);
+            if (whole.problem && pieces.problem) {
+                EXPECT_EQ(pieces.problem->col, whole.problem->col) << testing::PrintToString(text);
+            }
+        }
+}
+
+// Reading stops where the document stops fitting, so an endless text costs no more than one
+// that fits.
+TEST(Docpack, ConversionStopsWhereTheDocumentStopsFitting) {
+    TextConverter converter;
+    converter.options.wrap = true;
+    const std::string piece = std::string(65536, 'a') + " ";
+    int pieces = 0;
+    while (feedText(converter, piece)) ASSERT_LT(++pieces, 10);
+    EXPECT_LE(blobSize(converter.document.lines), maxBlobSize);
+    const ConvertedDocument document = finishText(converter);
+    ASSERT_TRUE(document.problem.has_value());
+    EXPECT_EQ(document.problem->line, 1);
+}
+
+TEST(Docpack, ADamagedBlobIsRefusedWithWhatIsWrong) {
+    struct Case {
+        std::vector<uint8_t> blob;
+        std::string problem;
+    };
+    std::vector<uint8_t> endless = buildBlob({"abc"});
+    std::fill(endless.begin() + 6, endless.begin() + 9, 'x');
+    endless[9] = 'y';  // the NUL of the only line
+    endless.insert(endless.begin() + 10, 100, 'z');
+    endless[0] = static_cast<uint8_t>(endless.size() - 4);
+    // clang-format off
+    const Case cases[] = {
+        {{6, 0, 0, 0, 0x00, 0x80}, "damaged document: its line count is negative"},
+        {{6, 0, 0, 0, 0x10, 0x00}, "damaged document: its line table lies outside the document"},
+        {{0xFE, 0xFF, 0, 0, 1, 0}, "damaged document: its line table lies outside the document"},
+        {endless, "damaged document: line 1 has no end within 80 characters"},
+        {{1, 2, 3}, "damaged document: the document region is too small"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const ReadDocument read = readBlob(c.blob.data(), c.blob.size());
+        EXPECT_FALSE(read.lines.has_value()) << c.problem;
+        EXPECT_EQ(read.problem, c.problem);
+    }
+    const std::vector<uint8_t> sound = buildBlob({std::string(80, 'x'), ""});
+    EXPECT_EQ(readBlob(sound.data(), sound.size()).lines,
+              (std::vector<std::string>{std::string(80, 'x'), ""}));
 }
 
 TEST(Docpack, StampingChangesOnlyTheRegion) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/scripted/scripted.h"
 #include "tests/support/fixtures.h"
 #include "tools/docpack/documentblob.h"
 
@@ -43,4 +44,30 @@ TEST(Document, UpperHalvesOfOffsetsAreIgnored) {
     EXPECT_EQ(lineCount, 2);
     EXPECT_STREQ(lineText(1), "second");
     EXPECT_STREQ(lineText(0), "second");
+}
+
+// The viewer's own region is checked once at start-up: a damaged one ends the program before
+// any line is read, and a sound one is read as before.
+TEST(Document, ADamagedRegionEndsTheProgramAtStartUp) {
+    const uint8_t* own = documentBlob;
+    std::vector<uint8_t> region(200000, 0);
+    for (const std::vector<uint8_t>& header : {std::vector<uint8_t>{6, 0, 0, 0, 0x00, 0x80},
+                                               std::vector<uint8_t>{0xFC, 0xFF, 0, 0, 2, 0}}) {
+        startWithDocument({});
+        std::copy(header.begin(), header.end(), region.begin());
+        documentBlob = region.data();
+        try {
+            setupDocument();
+            ADD_FAILURE() << "a damaged document was taken";
+        } catch (const ProgramEnded& ended) {
+            EXPECT_EQ(ended.status, 255);
+        }
+        EXPECT_EQ(machine.standardOutput, "ERROR: Damaged document!");
+    }
+    const std::vector<uint8_t> sound = buildBlob({"first", "second"});
+    std::copy(sound.begin(), sound.end(), region.begin());
+    setupDocument();
+    EXPECT_EQ(lineCount, 2);
+    EXPECT_STREQ(lineText(1), "second");
+    documentBlob = own;
 }

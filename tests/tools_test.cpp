@@ -1,6 +1,9 @@
 // docpack and imgpack as their users run them.
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -56,7 +59,7 @@ TEST_F(ToolTest, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
         {"a\fb\n", ":1:2: control character U+000C cannot be shown; only tab is allowed"},
         {std::string("a\0b\n", 4), ":1:2: control character U+0000 cannot be shown; only tab is allowed"},
         {"\x1b[0m\n", ":1:1: control character U+001B cannot be shown; only tab is allowed"},
-        {std::string(13107, '\n'), ":13107:1: document needs 65,541 bytes, 5 more than the 65,536 a viewer can carry; it stops fitting at this line"},
+        {std::string(13107, '\n'), ":13107:1: document needs more than the 65,536 bytes a viewer can carry; reading stopped here"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -149,7 +152,9 @@ TEST_F(ToolTest, ExactlyTheLargestDocumentFits) {
     EXPECT_EQ(docpack({file("fits.txt", fits), "-o", path("viewer"), "--base", VIEWER}).status, 0);
     const Ran tooBig = docpack({file("big.txt", "x" + fits), "-o", path("big"), "--base", VIEWER});
     EXPECT_EQ(tooBig.status, 1);
-    EXPECT_NE(tooBig.err.find("65,537 bytes, 1 more than"), std::string::npos) << tooBig.err;
+    EXPECT_EQ(tooBig.err, path("big.txt") +
+                              ":13106:1: document needs more than the 65,536 bytes a viewer can "
+                              "carry; reading stopped here\n");
 }
 
 TEST_F(ToolTest, CheckSaysWhatAViewerWouldCarry) {
@@ -185,4 +190,103 @@ TEST_F(ToolTest, ImgpackSaysWhereAPictureSourceIsWrong) {
     EXPECT_EQ(ran.err, path("bad.txt") + ":2:1: a row has 80 cells between | marks\n");
     EXPECT_FALSE(fs::exists(path("out.cpp")));
     EXPECT_EQ(run({IMGPACK}).status, 2);
+}
+
+// -o writes only a regular file, never through it into something else.
+TEST_F(ToolTest, AnOutputThatIsNoRegularFileIsRefusedUntouched) {
+    const std::string text = file("doc.txt", "hello\n");
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    fs::create_directory(path("folder"));
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = path("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> outputs = {path("fifo"), path("folder"), socketPath};
+    // Root may make device nodes, and is the one whom /dev/null must be protected from.
+    if (geteuid() == 0) {
+        ASSERT_EQ(mknod(path("device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        outputs.push_back(path("device"));
+        outputs.push_back("/dev/null");
+    }
+    for (const std::string& output : outputs) {
+        struct stat before {};
+        lstat(output.c_str(), &before);
+        const Ran ran = docpack({text, "-o", output, "--base", VIEWER});
+        EXPECT_EQ(ran.status, 1) << output;
+        EXPECT_EQ(ran.err, "docpack: " + output + " is not a regular file\n");
+        struct stat after {};
+        lstat(output.c_str(), &after);
+        EXPECT_EQ(after.st_mode, before.st_mode) << output;
+        EXPECT_EQ(after.st_ino, before.st_ino) << output;
+    }
+    close(sock);
+    EXPECT_EQ(fs::directory_iterator(path("folder")), fs::directory_iterator());
+}
+
+TEST_F(ToolTest, TheTextOrTheBaseItselfIsNeverTheOutput) {
+    const std::string text = file("self.txt", "precious\n");
+    fs::copy_file(VIEWER, path("base"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{text, "-o", text, "--base", VIEWER}, path("self.txt") + " is the text itself"},
+        {{text, "-o", path("./self.txt"), "--base", VIEWER},
+         path("./self.txt") + " is the text itself"},
+        {{text, "-o", path("base"), "--base", path("base")},
+         path("base") + " is the base viewer itself"},
+    };
+    for (const Case& c : cases) {
+        const Ran ran = docpack(c.args);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.err, "docpack: " + c.message + ": not overwritten\n");
+    }
+    EXPECT_EQ(readFile(text), "precious\n");
+    EXPECT_EQ(readFile(path("base")), readFile(VIEWER));
+}
+
+TEST_F(ToolTest, AnOwnLinkIsFollowedAndKeptAnotherUsersIsNot) {
+    const std::string text = file("doc.txt", "through the link\n");
+    fs::create_directory(path("real"));
+    const std::string target = file("real/viewer", "old");
+    fs::create_symlink("real/viewer", path("link"));
+    ASSERT_EQ(docpack({text, "-o", path("link"), "--base", VIEWER}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(path("link")));
+    EXPECT_EQ(docpack({"--extract", target}).out, "through the link\n");
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    ASSERT_EQ(lchown(path("link").c_str(), 65534, 65534), 0);
+    const Ran ran = docpack({text, "-o", path("link"), "--base", VIEWER});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err,
+              "docpack: " + path("link") + " is a symbolic link of another user: not followed\n");
+}
+
+TEST_F(ToolTest, AFolderOrAnEndlessTextIsAClearError) {
+    fs::create_directory(path("folder"));
+    const std::string text = file("doc.txt", "hello\n");
+    const std::vector<std::vector<std::string>> uses = {
+        {path("folder"), "-o", path("out"), "--base", VIEWER},
+        {text, "-o", path("out"), "--base", path("folder")},
+        {"--extract", path("folder")},
+        {"--check", path("folder")},
+    };
+    for (const std::vector<std::string>& args : uses) {
+        const Ran ran = docpack(args);
+        EXPECT_EQ(ran.status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(ran.err, "docpack: " + path("folder") + ": Is a directory\n");
+    }
+    // An endless text is read only as far as a viewer could carry it.
+    const Ran endless =
+        run({"sh", "-c", std::string("yes '' 2>/dev/null | ") + DOCPACK + " --check /dev/stdin"});
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err,
+              "/dev/stdin:13107:1: document needs more than the 65,536 bytes a viewer can carry; "
+              "reading stopped here\n");
+    const Ran zeros = docpack({"--check", "/dev/zero"});
+    EXPECT_EQ(zeros.status, 1);
+    EXPECT_NE(zeros.err.find("/dev/zero:1:1: control character U+0000"), std::string::npos);
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const std::string& line : document.lines)
         if (line.size() > maxLineLength || line.find('\0') != std::string::npos) std::abort();
-    if (blobProblem(document.lines)) return 0;
+    if (blobSize(document.lines) > maxBlobSize) std::abort();
     const std::vector<uint8_t> blob = buildBlob(document.lines);
     const ReadDocument back = readBlob(blob.data(), blob.size());
     if (!back.lines || *back.lines != document.lines) std::abort();

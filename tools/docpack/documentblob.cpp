@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/blobcheck.h"
 #include "data/documentregion.h"
 #include "platform/codepage437.h"
 
@@ -29,8 +30,18 @@ void putLittleEndian(std::vector<uint8_t>& blob, size_t at, uint32_t value, int 
 
 namespace {
 
-// Folds a line at the last space that lets a part fit; a word longer than a line is cut.
-void foldInto(std::vector<std::string>& lines, std::string line) {
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+bool fail(TextConverter& c, int col, std::string message) {
+    c.document.problem = DocumentProblem{c.lineNumber, col, std::move(message)};
+    return false;
+}
+
+// A line that has grown past 80 characters is folded at once, at the last space that lets its
+// first part fit (a word longer than a line is cut), so that a long line costs no more than a
+// short one.
+void fold(TextConverter& c) {
+    std::string& line = c.line;
     while (line.size() > maxLineLength) {
         size_t cut = line.rfind(' ', maxLineLength);
         size_t next = cut;
@@ -40,70 +51,146 @@ void foldInto(std::vector<std::string>& lines, std::string line) {
             while (cut > 0 && line[cut - 1] == ' ') --cut;
             next = line.find_first_not_of(' ', next);
         }
-        lines.push_back(line.substr(0, cut));
-        line.erase(0, next == std::string::npos ? line.size() : next);
+        c.document.lines.push_back(line.substr(0, cut));
+        c.blobBytes += cut + 5;
+        c.skippingSpaces = next == std::string::npos;
+        line.erase(0, c.skippingSpaces ? line.size() : next);
     }
-    lines.push_back(line);
+}
+
+void endLine(TextConverter& c) {
+    c.document.lines.push_back(c.line);
+    c.blobBytes += c.line.size() + 5;
+    c.line.clear();
+    c.column = 0;
+    ++c.lineNumber;
+    c.charNumber = 0;
+    c.skippingSpaces = false;
+}
+
+// Whether the lines so far and the open one (once ended) still fit a viewer.
+bool fits(TextConverter& c, size_t openLine) {
+    if (c.blobBytes + openLine <= maxBlobSize) return true;
+    return fail(c, c.charNumber > 0 ? c.charNumber : 1,
+                "document needs more than the " + withThousands(maxBlobSize) +
+                    " bytes a viewer can carry; reading stopped here");
+}
+
+bool fitsWithOpenLine(TextConverter& c) {
+    return fits(c, c.line.empty() ? 0 : c.line.size() + 5);
+}
+
+void append(TextConverter& c, char byte) {
+    ++c.column;
+    if (c.skippingSpaces && byte == ' ') return;
+    c.skippingSpaces = false;
+    c.line += byte;
+}
+
+// One character of the text: false when it cannot be carried.
+bool take(TextConverter& c, char32_t ch) {
+    ++c.charNumber;
+    if (ch == '\t') {
+        do append(c, ' ');
+        while (c.column % 8 != 0);
+    } else if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) {
+        return fail(
+            c, c.charNumber,
+            "control character " + describeCharacter(ch) + " cannot be shown; only tab is allowed");
+    } else {
+        const int byte = printableByteOf(ch);
+        if (byte < 0)
+            return fail(c, c.charNumber,
+                        "character " + describeCharacter(ch) + " has no code page 437 form");
+        append(c, static_cast<char>(byte));
+    }
+    if (!c.options.wrap && c.column > maxLineLength)
+        return fail(c, c.charNumber,
+                    "line is longer than " + std::to_string(maxLineLength) +
+                        " characters (--wrap folds long lines)");
+    if (c.options.wrap) fold(c);
+    return true;
+}
+
+std::string invalidUtf8(uint8_t byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return std::string("invalid UTF-8 (byte ") + text + ")";
 }
 
 }  // namespace
 
-ConvertedDocument convertText(std::string_view text, const ConvertOptions& options) {
-    ConvertedDocument result;
+bool feedText(TextConverter& c, std::string_view piece) {
+    if (c.document.problem) return false;
+    std::string joined;
+    if (!c.pending.empty()) {
+        joined = c.pending + std::string(piece);
+        piece = joined;
+        c.pending.clear();
+    }
     size_t pos = 0;
-    if (!options.cp437 && text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
-    std::string line;
-    int lineNumber = 1;
-    int charNumber = 0;  // characters of the input line read so far
-    auto fail = [&](int col, std::string message) {
-        result.problem = DocumentProblem{lineNumber, col, std::move(message)};
-        return result;
-    };
-    auto endLine = [&] {
-        if (options.wrap)
-            foldInto(result.lines, line);
-        else
-            result.lines.push_back(line);
-        line.clear();
-        ++lineNumber;
-        charNumber = 0;
-    };
-    while (pos < text.size()) {
-        if (text[pos] == '\n' || text[pos] == '\r') {
-            pos += text.substr(pos, 2) == "\r\n" ? 2 : 1;
-            endLine();
+    if (!c.started && !c.options.cp437) {
+        if (piece.size() < byteOrderMark.size() && byteOrderMark.substr(0, piece.size()) == piece) {
+            c.pending = piece;
+            return true;
+        }
+        if (piece.substr(0, byteOrderMark.size()) == byteOrderMark) pos = byteOrderMark.size();
+    }
+    c.started = true;
+    while (pos < piece.size()) {
+        const char byte = piece[pos];
+        if (byte == '\n' || byte == '\r') {
+            ++pos;
+            if (byte == '\n' && c.afterCr) {
+                c.afterCr = false;
+                continue;
+            }
+            c.afterCr = byte == '\r';
+            if (!fits(c, c.line.size() + 5)) return false;
+            endLine(c);
             continue;
         }
+        c.afterCr = false;
         char32_t ch = 0;
-        const size_t start = pos;
-        ++charNumber;
-        if (options.cp437) {
-            const auto byte = static_cast<uint8_t>(text[pos++]);
-            ch = byte < 0x80 ? byte : glyphOf(byte);
-        } else if (decodeUtf8(text, pos, ch) != Utf8Result::ok) {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(text[start]));
-            return fail(charNumber, std::string("invalid UTF-8 (byte ") + byte + ")");
-        }
-        if (ch == '\t') {
-            do line += ' ';
-            while (line.size() % 8 != 0);
-        } else if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) {
-            return fail(charNumber, "control character " + describeCharacter(ch) +
-                                        " cannot be shown; only tab is allowed");
+        if (c.options.cp437) {
+            const auto code = static_cast<uint8_t>(piece[pos++]);
+            ch = code < 0x80 ? code : glyphOf(code);
         } else {
-            const int byte = printableByteOf(ch);
-            if (byte < 0)
-                return fail(charNumber,
-                            "character " + describeCharacter(ch) + " has no code page 437 form");
-            line += static_cast<char>(byte);
+            const size_t start = pos;
+            const Utf8Result result = decodeUtf8(piece, pos, ch);
+            if (result == Utf8Result::incomplete) {
+                c.pending = piece.substr(start);
+                return true;
+            }
+            if (result == Utf8Result::invalid)
+                return fail(c, c.charNumber + 1, invalidUtf8(static_cast<uint8_t>(piece[start])));
         }
-        if (!options.wrap && line.size() > maxLineLength)
-            return fail(charNumber, "line is longer than " + std::to_string(maxLineLength) +
-                                        " characters (--wrap folds long lines)");
+        if (!take(c, ch) || !fitsWithOpenLine(c)) return false;
     }
-    if (!line.empty()) endLine();
-    return result;
+    return true;
+}
+
+ConvertedDocument finishText(TextConverter& c) {
+    if (!c.document.problem) {
+        if (!c.started) {  // a text shorter than a byte-order mark
+            const std::string text = std::move(c.pending);
+            c.pending.clear();
+            c.started = true;
+            feedText(c, text);
+        }
+        if (!c.document.problem && !c.pending.empty())
+            fail(c, c.charNumber + 1, invalidUtf8(static_cast<uint8_t>(c.pending[0])));
+        // Any character begins a line, which ends with the text.
+        if (!c.document.problem && c.charNumber > 0 && fits(c, c.line.size() + 5)) endLine(c);
+    }
+    return std::move(c.document);
+}
+
+ConvertedDocument convertText(std::string_view text, const ConvertOptions& options) {
+    TextConverter converter;
+    converter.options = options;
+    feedText(converter, text);
+    return finishText(converter);
 }
 
 std::string linesAsUtf8(const std::vector<std::string>& lines) {
@@ -145,42 +232,15 @@ std::vector<uint8_t> buildBlob(const std::vector<std::string>& lines) {
     return blob;
 }
 
-std::optional<DocumentProblem> blobProblem(const std::vector<std::string>& lines) {
-    const size_t total = blobSize(lines);
-    if (total <= maxBlobSize) return std::nullopt;
-    size_t size = 6;
-    size_t firstUnfit = 0;
-    while (size + lines[firstUnfit].size() + 5 <= maxBlobSize)
-        size += lines[firstUnfit++].size() + 5;
-    return DocumentProblem{static_cast<int>(firstUnfit + 1), 1,
-                           "document needs " + withThousands(total) + " bytes, " +
-                               withThousands(total - maxBlobSize) + " more than the " +
-                               withThousands(maxBlobSize) +
-                               " a viewer can carry; it stops fitting at this line"};
-}
-
 ReadDocument readBlob(const uint8_t* region, size_t size) {
-    const size_t limit = std::min(size, maxBlobSize);
-    const auto number = [region](size_t at, int bytes) {
-        uint32_t value = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            value = value << 8 | region[at + static_cast<size_t>(i)];
-        return value;
-    };
-    if (limit < 6) return {std::nullopt, "document region too small"};
-    const size_t table = number(0, 4) & 0xFFFF;
-    const size_t count = number(4, 2);
-    if (count > 32767 || table + 4 * count > limit)
-        return {std::nullopt, "damaged document: its line table lies outside the document"};
+    if (const std::string fault = blobFault(region, size); !fault.empty())
+        return {std::nullopt, "damaged document: " + fault};
+    const size_t table = (region[0] | region[1] << 8);
+    const size_t count = region[4] | region[5] << 8;
     std::vector<std::string> lines;
     for (size_t i = 0; i < count; ++i) {
-        const size_t start = number(table + 4 * i, 4) & 0xFFFF;
-        size_t end = start;
-        while (end < limit && region[end] != 0) ++end;
-        if (end >= limit)
-            return {std::nullopt,
-                    "damaged document: line " + std::to_string(i + 1) + " has no end"};
-        lines.emplace_back(reinterpret_cast<const char*>(region + start), end - start);
+        const uint8_t* entry = region + table + 4 * i;
+        lines.emplace_back(reinterpret_cast<const char*>(region + (entry[0] | entry[1] << 8)));
     }
     return {lines, ""};
 }

@@ -28,9 +28,27 @@ struct ConvertOptions {
     bool wrap = false;   // fold lines longer than 80 characters at word boundaries
 };
 
-// Text (UTF-8 with an optional BOM, or code page 437) into code page 437 lines. Line ends are
-// LF, CR LF or CR, and a final one adds no empty line; tabs go to the next 8-column stop;
-// trailing spaces stay.
+// Text (UTF-8 with an optional BOM, or code page 437) into code page 437 lines, converted as
+// it arrives, so that a reader stops as soon as the document can no longer fit a viewer. Line
+// ends are LF, CR LF or CR, and a final one adds no empty line; tabs go to the next 8-column
+// stop; trailing spaces stay.
+struct TextConverter {
+    ConvertOptions options;
+    ConvertedDocument document;
+    std::string line;   // the line being read, folded where --wrap folds it
+    size_t column = 0;  // characters of the input line so far, for tab stops
+    int lineNumber = 1;
+    int charNumber = 0;           // characters of the input line read so far
+    size_t blobBytes = 6;         // the blob of the lines ended so far
+    std::string pending;          // the start of a character that the next piece completes
+    bool started = false;         // a byte-order mark has been looked for
+    bool afterCr = false;         // an LF now ends no line: it is the second half of CR LF
+    bool skippingSpaces = false;  // the spaces at a fold belong to neither part
+};
+// Takes the next piece of the text; false once the text has a problem (document.problem).
+bool feedText(TextConverter& converter, std::string_view piece);
+// Ends the text: the lines, or the first problem.
+ConvertedDocument finishText(TextConverter& converter);
 ConvertedDocument convertText(std::string_view text, const ConvertOptions& options = {});
 // The lines as UTF-8 text, each followed by a line feed.
 std::string linesAsUtf8(const std::vector<std::string>& lines);
@@ -40,8 +58,6 @@ size_t blobSize(const std::vector<std::string>& lines);
 std::string withThousands(size_t value);
 // The blob: header, texts with their NULs, then the line table.
 std::vector<uint8_t> buildBlob(const std::vector<std::string>& lines);
-// Where the lines stop fitting into a viewer, if they do.
-std::optional<DocumentProblem> blobProblem(const std::vector<std::string>& lines);
 
 // The lines of the blob at the start of a document region, read with the viewer's rules
 // but with every offset checked, since the file may be anything.

@@ -1,5 +1,6 @@
 // docpack: makes a viewer that carries a given text, from a built viewer, without a compiler.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,13 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "data/documentregion.h"
+#include "platform/files.h"
 #include "tools/docpack/documentblob.h"
 
 namespace {
@@ -105,13 +105,31 @@ Arguments parseArguments(int argc, char** argv) {
     std::exit(1);
 }
 
-std::vector<uint8_t> readFile(const std::string& path, const char* what) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("cannot read " + std::string(what) + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad()) fail("cannot read " + std::string(what) + path);
-    return bytes;
+std::string systemError(const std::string& path) {
+    return path + ": " + std::strerror(errno);
+}
+
+// A viewer, read whole: a regular file of a size that a viewer can have.
+std::vector<uint8_t> readViewer(const std::string& path) {
+    constexpr off_t largestViewer = 64 << 20;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) fail(systemError(path));
+    if (S_ISDIR(st.st_mode)) fail(path + ": " + std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode)) fail(path + " is not a regular file");
+    if (st.st_size > largestViewer) fail(path + ": not a viewer: larger than any viewer");
+    std::vector<uint8_t> image(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < image.size()) {
+        const ssize_t n = read(fd, image.data() + got, image.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(systemError(path));
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    image.resize(got);
+    return image;
 }
 
 [[noreturn]] void report(const std::string& file, const DocumentProblem& problem) {
@@ -120,12 +138,22 @@ std::vector<uint8_t> readFile(const std::string& path, const char* what) {
     std::exit(1);
 }
 
+// The text, converted as it is read: reading stops at the first thing a viewer cannot carry.
 std::vector<std::string> documentOf(const Arguments& args) {
-    const std::vector<uint8_t> text = readFile(args.input, "");
-    const ConvertedDocument document = convertText(
-        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), args.options);
+    const int fd = open(args.input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(systemError(args.input));
+    TextConverter converter;
+    converter.options = args.options;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(systemError(args.input));
+        if (n == 0 || !feedText(converter, std::string_view(buffer, static_cast<size_t>(n)))) break;
+    }
+    close(fd);
+    const ConvertedDocument document = finishText(converter);
     if (document.problem) report(args.input, *document.problem);
-    if (const auto problem = blobProblem(document.lines)) report(args.input, *problem);
     return document.lines;
 }
 
@@ -136,30 +164,20 @@ std::string besideMe(const char* name) {
     return (self.parent_path() / name).string();
 }
 
-// Writes next to the target and renames, so that the target is either the old file or the
-// new one, never half of one.
-void writeExecutable(const std::string& path, const std::vector<uint8_t>& image, mode_t mode) {
-    std::string name = path + ".docpack-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) fail("cannot write " + path + ": " + std::strerror(errno));
-    size_t written = 0;
-    int error = 0;
-    while (written < image.size()) {
-        const ssize_t n = write(fd, image.data() + written, image.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (error == 0 && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(name.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(name.c_str());
-        fail("cannot write " + path + ": " + std::strerror(error));
-    }
+void writeViewer(const std::string& path, const std::vector<uint8_t>& image, mode_t mode) {
+    ReplacingFile file;
+    if (!beginReplacing(file, path.c_str(), mode)) fail(file.problem);
+    writeToFile(file, reinterpret_cast<const char*>(image.data()), image.size());
+    if (!finishReplacing(file)) fail("cannot write " + path + ": " + std::strerror(errno));
+}
+
+// The viewer to write must not be what it is made from, however either is named.
+void refuseToOverwrite(const std::string& output, const std::string& source, const char* what) {
+    struct stat out {
+    }, in{};
+    if (stat(output.c_str(), &out) == 0 && stat(source.c_str(), &in) == 0 &&
+        out.st_dev == in.st_dev && out.st_ino == in.st_ino)
+        fail(output + " is " + what + " itself: not overwritten");
 }
 
 void check(const Arguments& args) {
@@ -182,7 +200,7 @@ void check(const Arguments& args) {
 }
 
 void extract(const Arguments& args) {
-    const std::vector<uint8_t> image = readFile(args.input, "the viewer ");
+    const std::vector<uint8_t> image = readViewer(args.input);
     const RegionSearch region = findDocumentRegion(image);
     if (!region.offset) fail(args.input + ": " + region.problem);
     const ReadDocument document = readBlob(image.data() + *region.offset, documentRegionSize);
@@ -194,19 +212,21 @@ void extract(const Arguments& args) {
 
 void pack(Arguments args) {
     if (args.base.empty()) args.base = besideMe("docviewer");
+    refuseToOverwrite(args.output, args.input, "the text");
+    refuseToOverwrite(args.output, args.base, "the base viewer");
     const std::vector<std::string> lines = documentOf(args);
-    std::vector<uint8_t> image = readFile(args.base, "the viewer ");
+    std::vector<uint8_t> image = readViewer(args.base);
     struct stat baseStat {};
-    if (stat(args.base.c_str(), &baseStat) != 0) fail("cannot read the viewer " + args.base);
+    if (stat(args.base.c_str(), &baseStat) != 0) fail(systemError(args.base));
     const RegionSearch region = findDocumentRegion(image);
     if (!region.offset) fail(args.base + ": " + region.problem);
     stampDocument(image, *region.offset, buildBlob(lines));
-    writeExecutable(args.output, image, baseStat.st_mode & 07777);
+    writeViewer(args.output, image, baseStat.st_mode & 0777);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     const Arguments args = parseArguments(argc, argv);
     switch (args.mode) {
         case Mode::check:
@@ -220,4 +240,6 @@ int main(int argc, char** argv) {
             break;
     }
     return 0;
+} catch (const std::exception& error) {
+    fail(error.what());
 }

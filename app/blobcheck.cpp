@@ -1,0 +1,33 @@
+#include "app/blobcheck.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t reach = 65536;  // 16-bit offsets reach no further
+constexpr size_t longestLine = 80;
+
+uint32_t number(const uint8_t* at, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+    return value;
+}
+
+}  // namespace
+
+std::string blobFault(const uint8_t* blob, size_t size) {
+    const size_t limit = std::min(size, reach);
+    if (limit < 6) return "the document region is too small";
+    const size_t table = number(blob, 4) & 0xFFFF;
+    const size_t count = number(blob + 4, 2);
+    if (count > 32767) return "its line count is negative";
+    if (table + 4 * count > limit) return "its line table lies outside the document";
+    for (size_t i = 0; i < count; ++i) {
+        const size_t start = number(blob + table + 4 * i, 4) & 0xFFFF;
+        const size_t end = std::min(limit, start + longestLine + 1);
+        if (std::find(blob + std::min(start, limit), blob + end, 0) == blob + end)
+            return "line " + std::to_string(i + 1) + " has no end within " +
+                   std::to_string(longestLine) + " characters";
+    }
+    return "";
+}
