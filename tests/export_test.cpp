@@ -1,6 +1,7 @@
 #include "app/export.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/scripted/scripted.h"
 #include "tests/support/files.h"
 #include "tests/support/fixtures.h"
@@ -115,12 +118,15 @@ TEST_F(ExportTest, FigureAndBarFollowTheLines) {
 
 TEST_F(ExportTest, TheFileHoldsEachLineWithCrLfAndReplacesAnOlderOneWhole) {
     std::ofstream("ASCII.DOX") << std::string(5000, 'o');
+    startWithDocument({"first", "", "\xDA\xC4\xBF box"});
+    for (int i = 0; i < pageCells; ++i) textPage[2 * i] = static_cast<uint8_t>('a' + i % 26);
     const std::vector<uint8_t> before(textPage, textPage + pageBytes);
-    runExport({"first", "", "\xDA\xC4\xBF box"});
+    scriptKeys(" ");
+    exportAscii();
     EXPECT_EQ(readFile("ASCII.DOX"), "first\r\n\r\n\xDA\xC4\xBF box\r\n");
     EXPECT_EQ(filesHere(), std::vector<std::string>{"ASCII.DOX"});
-    EXPECT_EQ(std::vector<uint8_t>(textPage, textPage + pageBytes),
-              std::vector<uint8_t>(secondPage - 4096, secondPage - 4096 + pageBytes));
+    // The box gave back what it covered.
+    EXPECT_EQ(std::vector<uint8_t>(textPage, textPage + pageBytes), before);
     runExport({});
     EXPECT_EQ(readFile("ASCII.DOX"), "");
 }
@@ -158,4 +164,141 @@ TEST_F(ExportTest, AFileThatCannotBeCreatedEndsTheProgram) {
     EXPECT_EQ(machine.standardOutput, "ERROR: Could not create ASCII.DOX!");
     EXPECT_EQ(console.cursorShape, CursorShape::normal);
     fs::current_path(dir);
+}
+
+namespace {
+
+int exportEnding(const std::vector<std::string>& lines) {
+    startWithDocument(lines);
+    machine.recordScreens = true;
+    scriptKeys(" ");
+    try {
+        exportAscii();
+    } catch (const ProgramEnded& ended) {
+        return ended.status;
+    }
+    return 0;
+}
+
+struct stat statOf(const char* path) {
+    struct stat st {};
+    lstat(path, &st);
+    return st;
+}
+
+}  // namespace
+
+// Replacing ASCII.DOX keeps what belongs to the file there: its mode, an own link to it, its
+// other links.
+TEST_F(ExportTest, AReplacedExportKeepsItsModeLinksAndOwner) {
+    std::ofstream("ASCII.DOX") << "old";
+    chmod("ASCII.DOX", 0600);
+    EXPECT_EQ(exportEnding({"new"}), 0);
+    EXPECT_EQ(statOf("ASCII.DOX").st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile("ASCII.DOX"), "new\r\n");
+
+    fs::remove("ASCII.DOX");
+    fs::create_directory("keep");
+    std::ofstream("keep/export.txt") << "old";
+    fs::create_symlink("keep/export.txt", "ASCII.DOX");
+    EXPECT_EQ(exportEnding({"through the link"}), 0);
+    EXPECT_TRUE(fs::is_symlink("ASCII.DOX"));
+    EXPECT_EQ(readFile("keep/export.txt"), "through the link\r\n");
+
+    fs::remove("ASCII.DOX");
+    std::ofstream("ASCII.DOX") << "old";
+    fs::create_hard_link("ASCII.DOX", "other-name");
+    const ino_t inode = statOf("ASCII.DOX").st_ino;
+    EXPECT_EQ(exportEnding({"linked"}), 0);
+    EXPECT_EQ(statOf("ASCII.DOX").st_ino, inode);
+    EXPECT_EQ(readFile("other-name"), "linked\r\n");
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"ASCII.DOX", "keep", "other-name"}));
+
+    if (geteuid() == 0) {  // only root may give a file to another user and back
+        fs::remove("ASCII.DOX");
+        fs::remove("other-name");
+        std::ofstream("ASCII.DOX") << "old";
+        ASSERT_EQ(chown("ASCII.DOX", 65534, 65534), 0);
+        EXPECT_EQ(exportEnding({"new"}), 0);
+        EXPECT_EQ(statOf("ASCII.DOX").st_uid, 65534u);
+        EXPECT_EQ(statOf("ASCII.DOX").st_gid, 65534u);
+    }
+}
+
+// What the export may not replace is a file it cannot create: the program ends on its fatal
+// path before the progress box opens, and the file is left as it was.
+TEST_F(ExportTest, WhatMayNotBeReplacedEndsTheProgramUntouched) {
+    struct Case {
+        const char* what;
+        void (*make)();
+        bool needsRoot;  // to give a file or link to another user
+    };
+    const Case cases[] = {
+        {"a read-only file",
+         [] {
+             std::ofstream("ASCII.DOX") << "old";
+             chmod("ASCII.DOX", 0444);
+         },
+         false},
+        {"a folder", [] { fs::create_directory("ASCII.DOX"); }, false},
+        {"another user's link",
+         [] {
+             std::ofstream("target") << "old";
+             fs::create_symlink("target", "ASCII.DOX");
+             ASSERT_EQ(lchown("ASCII.DOX", 65534, 65534), 0);
+         },
+         true},
+        {"another user's file with other links",
+         [] {
+             std::ofstream("ASCII.DOX") << "old";
+             fs::create_hard_link("ASCII.DOX", "target");
+             ASSERT_EQ(chown("ASCII.DOX", 65534, 65534), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) {
+            std::cout << "skipped " << c.what << ": only root can give a file to another user\n";
+            continue;
+        }
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+        c.make();
+        const std::vector<std::string> before = filesHere();
+        EXPECT_EQ(exportEnding({"new"}), 255) << c.what;
+        EXPECT_EQ(machine.standardOutput, "ERROR: Could not create ASCII.DOX!") << c.what;
+        EXPECT_TRUE(machine.screens.empty()) << c.what << ": the box was shown";
+        EXPECT_EQ(filesHere(), before) << c.what;
+        if (fs::is_regular_file("target")) {
+            EXPECT_EQ(readFile("target"), "old") << c.what;
+        }
+        releaseSaveSlots();
+    }
+}
+
+TEST_F(ExportTest, AFullDiskLeavesAHardLinkedExportWhole) {
+    std::ofstream("ASCII.DOX") << "the old export\r\n";
+    fs::create_hard_link("ASCII.DOX", "other-name");
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    runExport(numberedLines(50));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(readFile("other-name"), "the old export\r\n");
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"ASCII.DOX", "other-name"}));
+}
+
+// A signal that ends the program mid-export takes the unfinished file with it.
+TEST_F(ExportTest, TheUnfinishedFileCanBeRemovedFromASignalHandler) {
+    ReplacingFile file;
+    ASSERT_TRUE(beginReplacing(file, "ASCII.DOX"));
+    writeToFile(file, "part", 4);
+    ASSERT_EQ(filesHere().size(), 1u);
+    removeUnfinishedFile();
+    EXPECT_TRUE(filesHere().empty());
+    EXPECT_FALSE(finishReplacing(file));
+    EXPECT_TRUE(filesHere().empty());
 }

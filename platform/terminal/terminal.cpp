@@ -22,6 +22,7 @@
 
 #include "platform/codepage437.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/mousedriver.h"
 #include "platform/terminal/framewriter.h"
 #include "platform/terminal/inputdecoder.h"
@@ -91,6 +92,9 @@ void writeFromHandler(const char* p, size_t left) {
 }
 
 void giveBack() {
+    // Output stopped from outside (Ctrl+S before raw mode, another process) would hold the
+    // restore bytes back for good.
+    tcflow(term.outFd, TCOON);
     writeFromHandler(restoreBytes, sizeof restoreBytes - 1);
     tcsetattr(term.inFd, TCSADRAIN, &term.saved);
 }
@@ -113,6 +117,7 @@ void restoreTerminal() {
 }
 
 void onFatalSignal(int signal) {
+    removeUnfinishedFile();
     restoreTerminal();
     raise(signal);  // the handler was reset: the signal now ends the process as it would have
 }

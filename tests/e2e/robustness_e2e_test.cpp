@@ -1,12 +1,15 @@
 // The terminal given back however the program ends, and the program unmoved by whatever the
 // terminal and the user throw at it.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -245,4 +248,34 @@ TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
     ASSERT_TRUE(tmux.waitForText(17, "Kit Farrel"));
     tmux.keys({"q"});
     EXPECT_EQ(tmux.exitStatus(std::chrono::seconds(20)), 0) << readFile(tmux.dir + "/valgrind.log");
+}
+
+// An export cut short by a signal leaves no temporary file behind. The terminal's output is
+// stopped from outside, so that the export waits at its first frame with the file half made.
+TEST(ExportInTmux, ASignalMidExportRemovesTheUnfinishedFile) {
+    Tmux tmux(80, 25);
+    TempDir work;
+    startRecorded(tmux, "cd " + work.path + "; ");
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Down"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return s[17][32].bg == 0x0000AAu; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the next frame is due at once
+    const int pane = open(tmux.format("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(pane, 0);
+    ASSERT_EQ(tcflow(pane, TCOOFF), 0);
+    tmux.keys({"Enter"});
+    const auto unfinished = [&work] {
+        for (const auto& entry : std::filesystem::directory_iterator(work.path))
+            if (entry.path().filename().string().rfind(".ASCII.DOX-", 0) == 0) return true;
+        return false;
+    };
+    for (int i = 0; i < 250 && !unfinished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(unfinished());
+    kill(viewerPid(tmux), SIGTERM);
+    EXPECT_EQ(tmux.exitStatus(), 143);
+    close(pane);
+    EXPECT_EQ(std::filesystem::directory_iterator(work.path),
+              std::filesystem::directory_iterator());
+    expectTerminalBack(tmux);
 }
