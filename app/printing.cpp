@@ -17,10 +17,6 @@ void showNotReady() {
     messageBox(notReady, 0, 12, 0, 7, 1500);
 }
 
-bool send(const char* bytes, size_t length) {
-    return writeToPrinter(bytes, length);
-}
-
 }  // namespace
 
 bool printerReady() {
@@ -38,14 +34,15 @@ void printDocument() {
     notice.open(1);
     notice.putString("  Now Printing... Press [^X] to Abort  ", 0, 1);
     // A job the printer stops taking ends here: the user is told, not left believing it went.
-    bool taken = send("\r", 1);
+    bool taken = writeToPrinter("\r", 1);
     for (int16_t i = 0; taken && i < lineCount; ++i) {
         const char* line = lineText(i);
-        taken = send(line, std::strlen(line)) && send("\n\r", 2);
+        taken = writeToPrinter(line, std::strlen(line)) && writeToPrinter("\n\r", 2);
         if (keyWaiting() && readKeyByte() == keyCtrlX) break;
     }
-    if (taken) taken = send("\f", 1);
-    taken = finishPrinting() && taken;
+    if (taken) taken = writeToPrinter("\f", 1);
+    // The notice stays up until the printer is done with the job, and Ctrl+X still works.
+    const PrintEnd end = finishPrinting();
     notice.close();
-    if (!taken) showNotReady();
+    if (!taken || end == PrintEnd::failed) showNotReady();
 }

@@ -16,5 +16,9 @@ uint8_t printerStatus();
 uint8_t initialisePrinter();
 // Hands bytes to the printer, unchanged. False once the printer has stopped taking them.
 bool writeToPrinter(const char* bytes, size_t length);
-// Ends the document; false when the printer did not take it whole.
-bool finishPrinting();
+
+enum class PrintEnd : uint8_t { printed, failed, cancelled };
+// Ends the document and waits, for a bounded time, until the printer has finished it. The
+// keyboard stays live meanwhile: a Ctrl+X typed (key byte 24) cancels the job, so that
+// nothing is printed, and is taken; other keys stay waiting.
+PrintEnd finishPrinting();

@@ -60,6 +60,27 @@ TEST(Printing, TheNoticeShowsWhileLinesGoOutAndThePageComesBack) {
     EXPECT_TRUE(machine.printerFinished);
     EXPECT_EQ(machine.printed, "\rline 0\n\rline 1\n\r\f");
     EXPECT_EQ(machine.bells, 0);
+    // While the printer finishes the job the notice is up.
+    ASSERT_FALSE(machine.screens.empty());
+    EXPECT_EQ(recordedRow(machine.screens.back(), 12).substr(20, 39),
+              "  Now Printing... Press [^X] to Abort  ");
+}
+
+// A job that never ends is ended: by Ctrl+X while the notice waits, quietly, or by the time
+// bound, as a printer that is not ready.
+TEST(Printing, AJobThatHangsEndsByCtrlXOrAsNotReady) {
+    for (const bool ctrlX : {true, false}) {
+        startWithDocument({});  // no line, so that only the wait for the job sees the keys
+        machine.printerHangs = true;
+        machine.recordScreens = true;
+        const std::vector<uint8_t> before = page();
+        if (ctrlX) scriptKeys("\x18");
+        scriptKeys("q");
+        printDocument();
+        EXPECT_EQ(page(), before) << ctrlX;
+        EXPECT_EQ(machine.bells, ctrlX ? 0 : 1) << ctrlX;
+        EXPECT_EQ(readKeyByte(), 'q') << ctrlX;  // another key still waits for the viewer
+    }
 }
 
 TEST(Printing, APrinterThatIsNotReadyGetsNothing) {
@@ -98,8 +119,8 @@ TEST(Printing, AJobThePrinterStopsTakingIsReportedAfterTheNotice) {
     EXPECT_EQ(machine.printed, "\rline 0\n\r");  // stopped at the first refused write
     EXPECT_TRUE(machine.printerFinished);
     EXPECT_EQ(machine.bells, 1);
-    ASSERT_EQ(machine.screens.size(), 1u);
-    EXPECT_EQ(recordedRow(machine.screens[0], 12).substr(28, 22), "  Printer not ready!  ");
+    ASSERT_EQ(machine.screens.size(), 2u);
+    EXPECT_EQ(recordedRow(machine.screens[1], 12).substr(28, 22), "  Printer not ready!  ");
 }
 
 TEST(Printing, F2InTheViewerLeavesPageAndFigureAsTheyWere) {
@@ -109,8 +130,8 @@ TEST(Printing, F2InTheViewerLeavesPageAndFigureAsTheyWere) {
     machine.recordScreens = true;
     // Keys typed while the printer works are its own: the viewer's next read finds none.
     EXPECT_THROW(runViewer(), ScriptExhausted);
-    ASSERT_EQ(machine.screens.size(), 3u);
-    EXPECT_EQ(machine.screens[2].page, machine.screens[1].page);
+    ASSERT_EQ(machine.screens.size(), 4u);  // PgDn, F2, the wait for the job, the viewer again
+    EXPECT_EQ(machine.screens[3].page, machine.screens[1].page);
     EXPECT_EQ(machine.printed.size(), 1u + 307 * 2 + 1 + std::string("line 0").size() * 10 +
                                           std::string("line 10").size() * 90 +
                                           std::string("line 100").size() * 207);

@@ -80,7 +80,6 @@ void delayMilliseconds(uint16_t ms) {
 
 void showProgress() {
     recordScreen();
-    ++machine.progressCalls;
 }
 
 uint8_t printerStatus() {
@@ -101,9 +100,19 @@ bool writeToPrinter(const char* bytes, size_t length) {
     return true;
 }
 
-bool finishPrinting() {
+// A job that hangs ends with the next scripted key when that is Ctrl+X, typed while the
+// notice waits, else with the time bound.
+PrintEnd finishPrinting() {
+    recordScreen();
     machine.printerFinished = true;
-    return !machine.printerRefused;
+    if (machine.printerHangs) {
+        if (keyWaiting() && machine.script[machine.next].key == 24) {
+            ++machine.next;
+            return PrintEnd::cancelled;
+        }
+        return PrintEnd::failed;
+    }
+    return machine.printerRefused ? PrintEnd::failed : PrintEnd::printed;
 }
 
 void endProgram(int status) {

@@ -49,8 +49,8 @@ struct ScriptedMachine {
     std::string printed;
     size_t printerTakesAtMost = SIZE_MAX;  // bytes, after which the printer stops taking them
     bool printerRefused = false;
+    bool printerHangs = false;  // the job never ends: only Ctrl+X or the time bound end it
     bool printerFinished = false;
-    int progressCalls = 0;
 };
 extern ScriptedMachine machine;
 

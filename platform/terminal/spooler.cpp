@@ -6,23 +6,46 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/printer.h"
+#include "platform/terminal/terminal.h"
 
 extern char** environ;
 
 namespace {
 
+// Every spooler command is bounded: a spooler that does not answer is a printer not ready,
+// never a frozen screen.
+constexpr int askLimitMs = 3000;
+constexpr int jobLimitMs = 30000;
+constexpr uint8_t ctrlX = 24;
+
 struct Job {
     pid_t pid = -1;
-    int input = -1;
+    int input = -1;  // the client's standard input: the document
+    int ended = -1;  // the client's standard output, which closes when the client ends
+    bool shown = false;
     bool failed = false;
 };
 Job job;
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int msUntil(int64_t deadline) {
+    const int64_t left = deadline - nowMs();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
 
 bool onPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -87,28 +110,58 @@ pid_t spawn(const std::vector<std::string>& argv, int inputFd, int outputFd) {
     return pid;
 }
 
-bool waitForSuccess(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Reads what the descriptor gives until it closes (true) or the deadline passes (false).
+bool readUntilClosed(int fd, int64_t deadline, std::string* into) {
+    char buffer[1024];
+    for (;;) {
+        pollfd in{fd, POLLIN, 0};
+        const int ready = poll(&in, 1, msUntil(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return true;
+        if (into != nullptr) into->append(buffer, static_cast<size_t>(n));
+    }
 }
 
-// What a spooler command says; empty when it could not run.
+// Waits for a child that has closed its output, which it does as it ends; one still there at
+// the deadline is killed. True when it ended with status 0.
+bool reap(pid_t pid, int64_t deadline) {
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR) return false;
+        if (nowMs() >= deadline) break;
+        poll(nullptr, 0, 5);  // the moment between closing its output and ending
+    }
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+}
+
+void end(pid_t pid) {
+    kill(pid, SIGKILL);
+    reap(pid, nowMs());
+}
+
+// What a spooler command says; empty when it could not run or did not answer in time.
 std::string ask(const std::vector<std::string>& argv) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return "";
     const pid_t pid = spawn(argv, -1, out[1]);
     close(out[1]);
     std::string answer;
-    char buffer[1024];
-    for (ssize_t n; pid > 0 && (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        answer.append(buffer, static_cast<size_t>(n));
+    const int64_t deadline = nowMs() + askLimitMs;
+    if (pid > 0 && !readUntilClosed(out[0], deadline, &answer)) {
+        answer.clear();
+        end(pid);
+    } else if (pid > 0) {
+        reap(pid, deadline);
     }
     close(out[0]);
-    if (pid > 0) waitForSuccess(pid);
     return answer;
 }
 
@@ -143,8 +196,13 @@ uint8_t printerStatus() {
 
 uint8_t initialisePrinter() {
     const std::string name = client();
-    int in[2];
+    int in[2], out[2];
     if (name.empty() || pipe2(in, O_CLOEXEC) != 0) return printerIoError;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return printerIoError;
+    }
     // Plain text, so that the spooler formats it for whatever printer it has.
     const std::vector<std::string> argv =
         name == "lp" ? std::vector<std::string>{"lp",        "-s", "-t",
@@ -152,21 +210,30 @@ uint8_t initialisePrinter() {
                      : std::vector<std::string>{"lpr", "-T", "docviewer", "-o",
                                                 "document-format=text/plain"};
     job = Job{};
-    job.pid = spawn(argv, in[0], -1);
+    job.pid = spawn(argv, in[0], out[1]);
     close(in[0]);
+    close(out[1]);
     if (job.pid < 0) {
         close(in[1]);
+        close(out[0]);
         return printerIoError;
     }
+    // A whole document fits into the pipe; a client that stops reading fails the job instead
+    // of holding the viewer.
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
     job.input = in[1];
+    job.ended = out[0];
     return printerReadyStatus;
 }
 
 bool writeToPrinter(const char* bytes, size_t length) {
+    // The notice is on screen before the first byte goes out.
+    if (!job.shown) presentPage();
+    job.shown = true;
     while (!job.failed && length > 0) {
         const ssize_t n = write(job.input, bytes, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) job.failed = true;  // the client went away (EPIPE): the job is lost
+        if (n <= 0) job.failed = true;  // gone (EPIPE) or not reading (EAGAIN): the job is lost
         if (n > 0) {
             bytes += n;
             length -= static_cast<size_t>(n);
@@ -175,9 +242,32 @@ bool writeToPrinter(const char* bytes, size_t length) {
     return !job.failed;
 }
 
-bool finishPrinting() {
-    if (job.input >= 0) close(job.input);
-    const bool accepted = job.pid > 0 && waitForSuccess(job.pid) && !job.failed;
+// Waits for the client to end, with the keyboard live: Ctrl+X ends the client before it
+// hands the job on, so nothing is printed.
+PrintEnd finishPrinting() {
+    if (job.pid < 0) return PrintEnd::failed;
+    close(job.input);
+    const int64_t deadline = nowMs() + jobLimitMs;
+    PrintEnd result = PrintEnd::failed;
+    for (bool closed = false; !closed;) {
+        if (takeWaitingKey(ctrlX)) {
+            result = PrintEnd::cancelled;
+            end(job.pid);
+            break;
+        }
+        if (nowMs() >= deadline) {
+            end(job.pid);
+            break;
+        }
+        if (waitForTerminalOr(job.ended, msUntil(deadline))) {
+            char drain[256];
+            const ssize_t n = read(job.ended, drain, sizeof drain);
+            closed = n == 0 || (n < 0 && errno != EINTR);
+        }
+        if (closed)
+            result = reap(job.pid, deadline) && !job.failed ? PrintEnd::printed : PrintEnd::failed;
+    }
+    close(job.ended);
     job = Job{};
-    return accepted;
+    return result;
 }

@@ -26,6 +26,7 @@
 #include "platform/mousedriver.h"
 #include "platform/terminal/framewriter.h"
 #include "platform/terminal/inputdecoder.h"
+#include "platform/terminal/terminal.h"
 #include "platform/terminal/terminalanswers.h"
 
 namespace {
@@ -292,16 +293,17 @@ void takeDecoded(DecodedInput& decoded) {
 }
 
 // Waits at most timeoutMs (-1: without limit) for the terminal to say something, and takes
-// in what it says. Returns when input, a resize or the timeout came.
-void pumpInput(int timeoutMs) {
+// in what it says; also for alsoFd, when it is not -1. Returns when input, a resize, alsoFd or
+// the timeout came; true when alsoFd is readable or closed.
+bool pumpInput(int timeoutMs, int alsoFd = -1) {
     Terminal& t = terminal();
     DecodedInput decoded;
     if (const auto deadline = inputDeadline(t.decoder)) {
         const int64_t left = *deadline - nowMs();
         if (timeoutMs < 0 || left < timeoutMs) timeoutMs = left > 0 ? static_cast<int>(left) : 0;
     }
-    pollfd fds[2] = {{t.inFd, POLLIN, 0}, {t.wakePipe[0], POLLIN, 0}};
-    const int ready = poll(fds, 2, timeoutMs);
+    pollfd fds[3] = {{t.inFd, POLLIN, 0}, {t.wakePipe[0], POLLIN, 0}, {alsoFd, POLLIN, 0}};
+    const int ready = poll(fds, alsoFd >= 0 ? 3 : 2, timeoutMs);
     if (ready < 0 && errno != EINTR) terminalLost();
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
         char drain[64];
@@ -319,6 +321,7 @@ void pumpInput(int timeoutMs) {
     expireInput(t.decoder, nowMs(), decoded);
     takeDecoded(decoded);
     if (resizePending != 0) present();
+    return ready > 0 && alsoFd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 bool holdsText(uint16_t cell) {
@@ -358,6 +361,21 @@ std::string finalText() {
 }
 
 }  // namespace
+
+void presentPage() {
+    present();
+}
+
+bool waitForTerminalOr(int fd, int timeoutMs) {
+    return pumpInput(timeoutMs, fd);
+}
+
+bool takeWaitingKey(uint8_t key) {
+    const auto found = std::find(term.keys.begin(), term.keys.end(), key);
+    if (found == term.keys.end()) return false;
+    term.keys.erase(found);
+    return true;
+}
 
 void ringBell() {
     present();

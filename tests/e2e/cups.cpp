@@ -71,7 +71,11 @@ PrivateCups::PrivateCups() {
     writeFile(dir + "/cupsd.conf",
               "Listen " + socket +
                   "\nLogLevel warn\nWebInterface No\nBrowsing No\n"
-                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n");
+                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                  // Anyone who reaches the private socket may set up queues: the tests also
+                  // run as users other than root.
+                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                  "</Policy>\n");
     writeFile(dir + "/cups-files.conf",
               "ServerRoot " + dir + "\nRequestRoot " + dir + "/spool\nTempDir " + dir +
                   "/tmp\nCacheDir " + dir + "/cache\nStateDir " + dir +
@@ -86,6 +90,15 @@ PrivateCups::PrivateCups() {
               (dir + "/cups-files.conf").c_str(), nullptr);
         _exit(127);
     }
+    try {
+        makeQueue();
+    } catch (...) {
+        stop();  // a destructor does not run for a half-made scheduler
+        throw;
+    }
+}
+
+void PrivateCups::makeQueue() {
     setenv("CUPS_SERVER", socket.c_str(), 1);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < until)
@@ -99,9 +112,14 @@ PrivateCups::PrivateCups() {
 }
 
 PrivateCups::~PrivateCups() {
+    stop();
+}
+
+void PrivateCups::stop() {
     if (scheduler > 0) {
         kill(scheduler, SIGTERM);
         waitpid(scheduler, nullptr, 0);
+        scheduler = -1;
     }
     unsetenv("CUPS_SERVER");
     std::error_code ignored;

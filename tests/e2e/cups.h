@@ -19,4 +19,8 @@ struct PrivateCups {
 
     // Waits until no job is left in the queue; false after the timeout.
     bool waitUntilIdle();
+
+private:
+    void makeQueue();
+    void stop();  // the scheduler ended and its folder gone, on every path
 };

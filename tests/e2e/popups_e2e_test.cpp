@@ -24,7 +24,73 @@ std::vector<std::string> sampleLines() {
     return convertText(readFile(std::string(DATA_DIR) + "/walkthrough-long.txt")).lines;
 }
 
+// A folder of spooler commands that stand in for the real ones: a printer "fake" that is
+// ready, and whatever lp or lpstat the test asks for.
+struct FakeSpooler {
+    TempDir dir;
+    explicit FakeSpooler(const std::string& lp, const std::string& lpstat = "") {
+        const std::string ready =
+            "case \"$1\" in\n"
+            "-d) echo 'system default destination: fake';;\n"
+            "-p) echo 'printer fake is idle.  enabled since today';;\n"
+            "-a) echo 'fake accepting requests since today';;\n"
+            "esac\n";
+        script("lp", lp);
+        script("lpstat", lpstat.empty() ? ready : lpstat);
+    }
+    void script(const std::string& name, const std::string& body) const {
+        const std::string path = dir.path + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    std::string viewer() const { return "env PATH=" + dir.path + ":/usr/bin:/bin " VIEWER; }
+};
+
+bool running(const std::string& pidFile) {
+    const std::string pid = readFile(pidFile);
+    if (pid.empty()) return false;
+    const std::string stat = readFile("/proc/" + std::to_string(std::stoi(pid)) + "/stat");
+    return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
+
+bool rowHolds(const Screen& screen, int row, const std::string& text) {
+    return rowText(screen, row).find(text) != std::string::npos;
+}
+
 }  // namespace
+
+// A client that takes the job and never ends: the notice stays up and the keys stay live, and
+// Ctrl+X ends the client, so nothing is printed, and the viewer goes on.
+TEST(PrintingInTmux, CtrlXEndsAClientThatNeverFinishes) {
+    FakeSpooler spooler("");
+    spooler.script("lp",
+                   "cat > /dev/null; echo $$ > " + spooler.dir.path + "/lp.pid; exec sleep 1000\n");
+    Tmux tmux(80, 25);
+    ASSERT_TRUE(tmux.openViewer(spooler.viewer()));
+    const std::string row12 = tmux.row(12);
+    tmux.keys({"F2"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) {
+        return rowHolds(s, 12, "  Now Printing... Press [^X] to Abort  ");
+    }));
+    const std::string pidFile = spooler.dir.path + "/lp.pid";
+    ASSERT_TRUE(tmux.waitFor([&](const Screen&) { return running(pidFile); }));
+    tmux.keys({"C-x"});
+    EXPECT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == row12; }));
+    EXPECT_FALSE(running(pidFile));
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
+}
+
+// A spooler that never answers is a printer that is not ready, within seconds.
+TEST(PrintingInTmux, ASilentSpoolerIsNotReady) {
+    FakeSpooler spooler("cat > /dev/null\n", "exec sleep 1000\n");
+    Tmux tmux(80, 25);
+    ASSERT_TRUE(tmux.openViewer(spooler.viewer()));
+    tmux.keys({"F2"});
+    EXPECT_TRUE(
+        tmux.waitFor([](const Screen& s) { return rowHolds(s, 12, "  Printer not ready!  "); },
+                     std::chrono::seconds(8)));
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
+}
 
 TEST(PrintingInTmux, TheSpoolerGetsTheDocumentByteForByte) {
     PrivateCups cups;
@@ -145,6 +211,7 @@ TEST(ExportInTmux, AFileThatCannotBeCreatedEndsWithTheErrorOnTheMainScreen) {
 }
 
 TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
     TempDir dir;
     ASSERT_EQ(mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=8k"), 0)
         << "mounting a small tmpfs needs root: " << std::strerror(errno);

@@ -8,6 +8,9 @@
 
 #include "app/document.h"
 #include "app/mainflow.h"
+#include "app/search.h"
+#include "app/viewer.h"
+#include "data/documentregion.h"
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
 #include "tools/docpack/documentblob.h"
@@ -35,15 +38,46 @@ std::vector<std::string> sampleLines(const std::string& file) {
     return document.lines;
 }
 
-void startWithDocument(const std::vector<std::string>& lines) {
+void resetProgramState() {
     resetMachine();
+    releaseSaveSlots();
+    documentBlob = documentRegion.data();
+    useDocument(documentBlob);
+    topLine = 0;
+    searchText[0] = searchPattern[0] = '\0';
+    caseSensitive = 0;
+    searchDialog = nullptr;
+    mousePresent = 0;
+    docWindow = statusWindow = nullptr;
+    menuSelection = 0;
+    fieldForeground = 14;
+    fieldBackground = 4;
+    fillChar = 0xB0;
+    screenWindow = TextWindow(0, 0, 80, 25, 0, 1);
+}
+
+namespace {
+
+struct ResetBeforeEachTest : testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { resetProgramState(); }
+};
+
+// Registered before main runs the tests.
+const bool resetRegistered = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);
+    return true;
+}();
+
+}  // namespace
+
+void startWithDocument(const std::vector<std::string>& lines) {
+    resetProgramState();
     static TextWindow doc(0, 3, 80, 22, 14, 1);
     static TextWindow status(0, 1, 80, 1, 0, 7);
     doc = TextWindow(0, 3, 80, 22, 14, 1);
     status = TextWindow(0, 1, 80, 1, 0, 7);
     docWindow = &doc;
     statusWindow = &status;
-    mousePresent = 0;
     setCursorShape(CursorShape::hidden);
     useLines(lines);
 }

@@ -11,7 +11,11 @@ void useLines(const std::vector<std::string>& lines);
 std::vector<std::string> numberedLines(int count);
 // A sample document of data/, converted as docpack converts it.
 std::vector<std::string> sampleLines(const std::string& file);
-// A fresh scripted machine with the program's windows made and the lines as the document.
+// Every program-wide value as the program starts it, on a fresh scripted machine. It runs
+// before every test, so that what one test leaves behind (a busy save slot after a fatal
+// error, a search text) cannot change another.
+void resetProgramState();
+// A fresh program with its windows made and the lines as the document.
 void startWithDocument(const std::vector<std::string>& lines);
-// Frees whatever save slots a test left busy (a fatal error leaves them so).
+// Frees the save slots, as a test that ends the program on purpose needs before it goes on.
 void releaseSaveSlots();
