@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/document.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "window/fatalerror.h"

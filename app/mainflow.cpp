@@ -5,6 +5,7 @@
 #include "app/viewer.h"
 #include "input/keys.h"
 #include "mouse/mouse.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "screenimage/screenimage.h"
 #include "window/textwindow.h"

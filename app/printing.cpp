@@ -5,8 +5,8 @@
 #include "app/document.h"
 #include "input/keys.h"
 #include "input/messagebox.h"
+#include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/printer.h"
 #include "window/textwindow.h"
 
 namespace {

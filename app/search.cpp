@@ -7,6 +7,7 @@
 #include "app/viewer.h"
 #include "input/keys.h"
 #include "input/messagebox.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "window/textwindow.h"
 

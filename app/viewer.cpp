@@ -8,6 +8,7 @@
 #include "app/printing.h"
 #include "app/search.h"
 #include "mouse/mouse.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "window/textwindow.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/console.h"
 
 int16_t keyInSet(uint8_t key, const char* set) {

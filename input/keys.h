@@ -10,7 +10,6 @@ inline constexpr KeyCode keyBackspace = 8;
 inline constexpr KeyCode keyEnter = 13;
 inline constexpr KeyCode keyCtrlX = 24;
 inline constexpr KeyCode keyEscape = 27;
-inline constexpr KeyCode keySpace = 32;
 inline constexpr KeyCode keyF1 = 159;
 inline constexpr KeyCode keyF2 = 160;
 inline constexpr KeyCode keyHome = 171;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "window/textwindow.h"
 

@@ -1,6 +1,6 @@
 #include "mouse/mouse.h"
 
-#include "platform/mousedriver.h"
+#include "platform/backend.h"
 
 int16_t detectMouse() {
     return mouseDriverPresent() ? 1 : 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/backend.h"
+
 uint8_t adapterMemory[8192];
 ConsoleState console;
 

@@ -1,9 +1,7 @@
 #pragma once
-// The colour text adapter, the console and the keyboard, as the program sees them.
-//
-// The logic writes cells straight into textPage; the back-end (terminal or scripted)
-// shows the page at its present points and supplies keys, time and the exit. The console
-// state below (cursor, output window, attribute) is shared by both back-ends.
+// The colour text adapter and the console, as the program sees them: what every back-end
+// shares. The logic writes cells straight into textPage; platform/backend.h says what a
+// back-end supplies around it.
 
 #include <cstdint>
 
@@ -40,23 +38,3 @@ void consolePrint(const char* text);
 // lands on (destCol, destRow); overlapping areas are copied correctly.
 void moveRect(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t destCol,
               int16_t destRow);
-
-// --- Supplied by the back-end -------------------------------------------------------------
-
-// Beeps; writes no cell and does not move the cursor.
-void ringBell();
-// Standard output: shows at once.
-void writeStandardOutput(const char* text);
-// Blocking read of one key byte without echo: an extended key gives 0, then its scan code.
-uint8_t readKeyByte();
-// Whether a key byte waits, without reading it.
-bool keyWaiting();
-// A long job calls this as it goes, so that the screen follows it.
-void showProgress();
-// Waits the given milliseconds; keys typed meanwhile stay waiting.
-void delayMilliseconds(uint16_t ms);
-// Ends the program with the given exit status, giving the terminal back first.
-[[noreturn]] void endProgram(int status);
-// Tells the back-end that whole page rows moved by delta (negative: up) within rows
-// top..bottom, so that it can show the move as a terminal scroll.
-void noteRowShift(int16_t top, int16_t bottom, int16_t delta);

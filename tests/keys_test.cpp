@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
 

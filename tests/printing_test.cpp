@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/viewer.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
 #include "tests/support/fixtures.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "input/messagebox.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
 #include "tests/support/fixtures.h"

@@ -1,5 +1,6 @@
 #include "window/fatalerror.h"
 
+#include "platform/backend.h"
 #include "platform/console.h"
 
 void fatalError(const char* message) {

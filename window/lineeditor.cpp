@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "input/keys.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "window/textwindow.h"
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "window/fatalerror.h"
 #include "window/textwindow.h"

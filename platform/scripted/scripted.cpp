@@ -2,9 +2,8 @@
 
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/mousedriver.h"
-#include "platform/printer.h"
 
 ScriptedMachine machine;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer.h"
+#include "platform/backend.h"
 #include "platform/terminal/terminal.h"
 
 extern char** environ;

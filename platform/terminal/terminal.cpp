@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/codepage437.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/mousedriver.h"
 #include "platform/terminal/framewriter.h"
 #include "platform/terminal/inputdecoder.h"
 #include "platform/terminal/terminal.h"

@@ -1,0 +1,60 @@
+#pragma once
+// What a back-end supplies: everything the program needs of the machine beyond the adapter
+// memory and the console of platform/console.h. A back-end is a folder that defines these
+// functions (terminal/ for a POSIX terminal, scripted/ for the tests); CMake links the program
+// with exactly one.
+
+#include <cstddef>
+#include <cstdint>
+
+// --- The keyboard, time and the screen's present points ------------------------------------
+
+// Beeps; writes no cell and does not move the cursor.
+void ringBell();
+// Standard output: shows at once.
+void writeStandardOutput(const char* text);
+// Blocking read of one key byte without echo: an extended key gives 0, then its scan code.
+uint8_t readKeyByte();
+// Whether a key byte waits, without reading it.
+bool keyWaiting();
+// A long job calls this as it goes, so that the screen follows it.
+void showProgress();
+// Waits the given milliseconds; keys typed meanwhile stay waiting.
+void delayMilliseconds(uint16_t ms);
+// Ends the program with the given exit status, giving the screen and keyboard back first.
+[[noreturn]] void endProgram(int status);
+// Tells the back-end that whole page rows moved by delta (negative: up) within rows
+// top..bottom, so that it can show the move as a terminal scroll.
+void noteRowShift(int16_t top, int16_t bottom, int16_t delta);
+
+// --- The pointing device, as far as the program uses it -----------------------------------
+
+// Whether a pointing device reports to the program; switches its reporting on when so.
+bool mouseDriverPresent();
+// The driver's speed and double-speed threshold, where the device has such settings.
+void setDriverSensitivity(int16_t speed, int16_t threshold);
+// Vertical motion since the previous call (positive: toward the user), restarting the count.
+// With nothing to report and no key waiting it waits until the user does something, so that
+// a loop polling motion and keys costs no time while the user does nothing.
+int16_t readMotionCounter();
+
+// --- The printer, as the PC's printer service gave it: a status byte and a byte stream ----
+
+// Status bits the program looks at.
+inline constexpr uint8_t printerTimeOut = 0x01;
+inline constexpr uint8_t printerIoError = 0x08;
+inline constexpr uint8_t printerOutOfPaper = 0x20;
+inline constexpr uint8_t printerReadyStatus = 0x90;  // not busy, selected
+
+// The status of the first printer.
+uint8_t printerStatus();
+// Readies the first printer for a document and gives its status.
+uint8_t initialisePrinter();
+// Hands bytes to the printer, unchanged. False once the printer has stopped taking them.
+bool writeToPrinter(const char* bytes, size_t length);
+
+enum class PrintEnd : uint8_t { printed, failed, cancelled };
+// Ends the document and waits, for a bounded time, until the printer has finished it. The
+// keyboard stays live meanwhile: a Ctrl+X typed (key byte 24) cancels the job, so that
+// nothing is printed, and is taken; other keys stay waiting.
+PrintEnd finishPrinting();
