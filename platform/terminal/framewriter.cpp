@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/codepage437.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr int pageCols = 80, pageRows = 25;
-constexpr uint16_t marginCell = ' ';  // a space, black on black
 
 constexpr std::array<uint32_t, 16> vgaPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -20,6 +20,43 @@ constexpr std::array<int, 8> sgrColourOf = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Rewriting up to this many unchanged cells is cheaper than moving the cursor over them.
 constexpr int mergeGap = 4;
+// A surround of up to this many cells is painted black cell by cell (with REP where the
+// terminal has it); a larger one only by one erase, which is black where the terminal erases
+// in the current colour: a frame stays small whatever size the terminal says it has.
+constexpr int64_t paintedSurroundLimit = 65536;
+
+constexpr int squared(int value) {
+    return value * value;
+}
+
+// The colour of the 256-colour palette nearest to rgb: the 6 x 6 x 6 cube or the grey ramp.
+constexpr int nearest256(uint32_t rgb) {
+    constexpr int levels[] = {0, 95, 135, 175, 215, 255};
+    const int channel[] = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                           static_cast<int>(rgb & 0xFF)};
+    int cube = 16, cubeDistance = 0;
+    for (int c = 0; c < 3; ++c) {
+        int best = 0;
+        for (int i = 1; i < 6; ++i)
+            if (squared(levels[i] - channel[c]) < squared(levels[best] - channel[c])) best = i;
+        cube += best * (c == 0 ? 36 : c == 1 ? 6 : 1);
+        cubeDistance += squared(levels[best] - channel[c]);
+    }
+    int grey = 232, greyDistance = 1 << 30;
+    for (int i = 0; i < 24; ++i) {
+        const int level = 8 + 10 * i;
+        const int distance =
+            squared(level - channel[0]) + squared(level - channel[1]) + squared(level - channel[2]);
+        if (distance < greyDistance) grey = 232 + i, greyDistance = distance;
+    }
+    return greyDistance < cubeDistance ? grey : cube;
+}
+
+constexpr std::array<int, 16> palette256 = [] {
+    std::array<int, 16> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = nearest256(vgaPalette[i]);
+    return colours;
+}();
 
 void appendNumber(std::string& out, int value) {
     char digitsOf[12];
@@ -36,7 +73,10 @@ int digits(int value) {
 }
 
 void appendColour(std::string& out, bool background, int colour, const FrameOptions& options) {
-    if (options.trueColor) {
+    if (options.colours == ColourDepth::cube256) {
+        out += background ? "48;5;" : "38;5;";
+        appendNumber(out, palette256[static_cast<size_t>(colour)]);
+    } else if (options.colours == ColourDepth::trueColor) {
         const uint32_t rgb = vgaPalette[static_cast<size_t>(colour)];
         out += background ? "48;2;" : "38;2;";
         appendNumber(out, static_cast<int>(rgb >> 16));
@@ -113,17 +153,8 @@ int pageTop(const TerminalScreen& screen) {
     return (screen.rows - pageRows) / 2;
 }
 
-// The cells one terminal row should show: the page's row where the page lies, black margins
-// elsewhere.
-void wantedRow(const TerminalScreen& screen, const uint8_t* page, int row,
-               std::vector<uint16_t>& want) {
-    want.assign(static_cast<size_t>(screen.cols), marginCell);
-    const int pageRow = row - pageTop(screen);
-    if (pageRow < 0 || pageRow >= pageRows) return;
-    const uint8_t* cell = page + 2 * pageRow * pageCols;
-    uint16_t* to = want.data() + pageLeft(screen);
-    for (int col = 0; col < pageCols; ++col, cell += 2)
-        to[col] = static_cast<uint16_t>(cell[0] | cell[1] << 8);
+bool paintsSurround(const TerminalScreen& screen) {
+    return int64_t{screen.cols} * screen.rows - pageCols * pageRows <= paintedSurroundLimit;
 }
 
 void hideCursor(std::string& out, TerminalScreen& screen) {
@@ -132,33 +163,83 @@ void hideCursor(std::string& out, TerminalScreen& screen) {
     screen.cursorVisible = 0;
 }
 
-// The last frame's page moves with the terminal's rows, so that rows the scroll carried along
-// need no second look.
-void shiftPresentedRows(TerminalScreen& screen, const RowShift& shift) {
-    if (screen.presentedPage.empty()) return;
-    const int count = shift.delta < 0 ? -shift.delta : shift.delta;
-    const size_t rowBytes = 2 * pageCols;
-    uint8_t* rows = screen.presentedPage.data();
-    const int first = shift.top - 1, last = shift.bottom - 1;
-    if (shift.delta < 0) {
-        std::memmove(rows + first * rowBytes, rows + (first + count) * rowBytes,
-                     (last - first + 1 - count) * rowBytes);
-        std::copy(screen.rowPresented.begin() + first + count,
-                  screen.rowPresented.begin() + last + 1, screen.rowPresented.begin() + first);
-        std::fill(screen.rowPresented.begin() + last + 1 - count,
-                  screen.rowPresented.begin() + last + 1, false);
-    } else {
-        std::memmove(rows + (first + count) * rowBytes, rows + first * rowBytes,
-                     (last - first + 1 - count) * rowBytes);
-        std::copy_backward(screen.rowPresented.begin() + first,
-                           screen.rowPresented.begin() + last + 1 - count,
-                           screen.rowPresented.begin() + last + 1);
-        std::fill(screen.rowPresented.begin() + first, screen.rowPresented.begin() + first + count,
-                  false);
-    }
+void setAttribute(std::string& out, TerminalScreen& screen, uint8_t attribute,
+                  const FrameOptions& options) {
+    if (screen.attribute == attribute) return;
+    appendSgrChange(out, screen.attribute, attribute, options);
+    screen.attribute = attribute;
 }
 
-// The terminal's own line insert and delete move the rows; the rows they open are unknown.
+// count black cells from (col, row) on.
+void paintBlack(std::string& out, TerminalScreen& screen, int col, int row, int count,
+                const FrameOptions& options) {
+    if (count <= 0) return;
+    moveCursor(out, screen, col, row);
+    setAttribute(out, screen, 0x00, options);
+    out += ' ';
+    if (options.repeat && count - 1 > 3 + digits(count - 1)) {
+        out += "\x1b[";
+        appendNumber(out, count - 1);
+        out += 'b';
+    } else {
+        out.append(static_cast<size_t>(count - 1), ' ');
+    }
+    const int end = col + count;
+    screen.cursorCol = end < screen.cols ? end : screen.cols - 1;
+}
+
+// The rows above and below the page, black: erased, and painted where that stays small.
+void showSurround(std::string& out, TerminalScreen& screen, const FrameOptions& options) {
+    screen.surroundShown = true;
+    if (screen.cols == pageCols && screen.rows == pageRows) return;
+    hideCursor(out, screen);
+    setAttribute(out, screen, 0x00, options);
+    out += "\x1b[2J";
+    if (!paintsSurround(screen)) {
+        screen.marginsShown.fill(true);
+        return;
+    }
+    for (int row = 0; row < screen.rows; ++row)
+        if (row < pageTop(screen) || row >= pageTop(screen) + pageRows)
+            paintBlack(out, screen, 0, row, screen.cols, options);
+}
+
+void showMargins(std::string& out, TerminalScreen& screen, int pageRow,
+                 const FrameOptions& options) {
+    screen.marginsShown[static_cast<size_t>(pageRow)] = true;
+    if (screen.cols == pageCols || !paintsSurround(screen)) return;
+    hideCursor(out, screen);
+    const int row = pageTop(screen) + pageRow;
+    paintBlack(out, screen, 0, row, pageLeft(screen), options);
+    paintBlack(out, screen, pageLeft(screen) + pageCols, row,
+               screen.cols - pageLeft(screen) - pageCols, options);
+}
+
+// The last frame's page moves with the terminal's rows, so that rows the scroll carried along
+// need no second look. The rows a scroll opens are unknown, margins included.
+void shiftKnownRows(TerminalScreen& screen, const RowShift& shift) {
+    const int count = shift.delta < 0 ? -shift.delta : shift.delta;
+    const int first = shift.top - 1, last = shift.bottom - 1;
+    const auto moveRows = [&](auto& rows, size_t rowSize, auto opened) {
+        const auto at = [&](int row) {
+            return rows.begin() + static_cast<ptrdiff_t>(row * rowSize);
+        };
+        if (shift.delta < 0) {
+            std::copy(at(first + count), at(last + 1), at(first));
+            std::fill(at(last + 1 - count), at(last + 1), opened);
+        } else {
+            std::copy_backward(at(first), at(last + 1 - count), at(last + 1));
+            std::fill(at(first), at(first + count), opened);
+        }
+    };
+    moveRows(screen.cells, pageCols, unknownCell);
+    moveRows(screen.marginsShown, 1, false);
+    if (screen.presentedPage.empty()) return;
+    moveRows(screen.presentedPage, 2 * pageCols, uint8_t{0});
+    moveRows(screen.rowPresented, 1, false);
+}
+
+// The terminal's own line insert and delete move the rows.
 void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift) {
     const int top = pageTop(screen) + shift.top - 1;
     const int bottom = pageTop(screen) + shift.bottom - 1;
@@ -182,33 +263,17 @@ void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift)
     out += shift.delta < 0 ? 'M' : 'L';
     if (region) out += "\x1b[r";
     screen.cursorCol = screen.cursorRow = -1;
-
-    const auto at = [&](int row) { return screen.cells.begin() + row * screen.cols; };
-    if (shift.delta < 0) {
-        for (int row = top; row <= bottom - count; ++row)
-            std::copy(at(row + count), at(row + count + 1), at(row));
-        for (int row = bottom - count + 1; row <= bottom; ++row)
-            std::fill(at(row), at(row + 1), unknownCell);
-    } else {
-        for (int row = bottom; row >= top + count; --row)
-            std::copy(at(row - count), at(row - count + 1), at(row));
-        for (int row = top; row < top + count; ++row) std::fill(at(row), at(row + 1), unknownCell);
-    }
-    shiftPresentedRows(screen, shift);
+    shiftKnownRows(screen, shift);
 }
 
-// Writes cells first..last of one terminal row, sending runs of equal cells with REP.
-void writeSpan(std::string& out, TerminalScreen& screen, const uint16_t* want, int row, int first,
-               int last, const FrameOptions& options) {
-    moveCursor(out, screen, first, row);
-    uint16_t* shown = screen.cells.data() + row * screen.cols;
+// Writes cells first..last of one page row, sending runs of equal cells with REP.
+void writeSpan(std::string& out, TerminalScreen& screen, const uint16_t* want, int pageRow,
+               int first, int last, const FrameOptions& options) {
+    moveCursor(out, screen, pageLeft(screen) + first, pageTop(screen) + pageRow);
+    uint16_t* shown = screen.cells.data() + pageRow * pageCols;
     for (int col = first; col <= last;) {
         const uint16_t cell = want[col];
-        const auto attribute = static_cast<uint8_t>(cell >> 8);
-        if (screen.attribute != attribute) {
-            appendSgrChange(out, screen.attribute, attribute, options);
-            screen.attribute = attribute;
-        }
+        setAttribute(out, screen, static_cast<uint8_t>(cell >> 8), options);
         const std::string_view glyph = glyphUtf8(static_cast<uint8_t>(cell));
         int run = 1;
         while (col + run <= last && want[col + run] == cell) ++run;
@@ -225,7 +290,42 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint16_t* want, i
         col += run;
     }
     // Without autowrap the cursor stays on the last column once it is written.
-    screen.cursorCol = last + 1 < screen.cols ? last + 1 : screen.cols - 1;
+    const int end = pageLeft(screen) + last + 1;
+    screen.cursorCol = end < screen.cols ? end : screen.cols - 1;
+}
+
+void writeRow(std::string& out, TerminalScreen& screen, const uint8_t* page, int pageRow,
+              const FrameOptions& options) {
+    std::array<uint16_t, pageCols> want;
+    const uint8_t* cell = page + 2 * pageRow * pageCols;
+    for (int col = 0; col < pageCols; ++col, cell += 2)
+        want[static_cast<size_t>(col)] = static_cast<uint16_t>(cell[0] | cell[1] << 8);
+    const uint16_t* shown = screen.cells.data() + pageRow * pageCols;
+    for (int col = 0; col < pageCols;) {
+        if (shown[col] == want[static_cast<size_t>(col)]) {
+            ++col;
+            continue;
+        }
+        int last = col;
+        for (int next = col + 1; next < pageCols && next - last <= mergeGap + 1; ++next)
+            if (shown[next] != want[static_cast<size_t>(next)]) last = next;
+        hideCursor(out, screen);
+        writeSpan(out, screen, want.data(), pageRow, col, last, options);
+        col = last + 1;
+    }
+    if (!screen.marginsShown[static_cast<size_t>(pageRow)])
+        showMargins(out, screen, pageRow, options);
+}
+
+bool pageRowUnchanged(const TerminalScreen& screen, const uint8_t* page, int pageRow) {
+    const size_t rowBytes = 2 * pageCols, at = static_cast<size_t>(pageRow) * rowBytes;
+    return !screen.presentedPage.empty() && screen.rowPresented[static_cast<size_t>(pageRow)] &&
+           screen.marginsShown[static_cast<size_t>(pageRow)] &&
+           std::memcmp(page + at, screen.presentedPage.data() + at, rowBytes) == 0;
+}
+
+bool holdsText(uint8_t glyph, uint8_t attribute) {
+    return (glyph != ' ' && glyph != 0 && glyph != 0xFF) || ((attribute >> 4) & 0x07) != 0;
 }
 
 }  // namespace
@@ -233,7 +333,9 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint16_t* want, i
 void resetScreen(TerminalScreen& screen, int cols, int rows) {
     screen.cols = cols;
     screen.rows = rows;
-    screen.cells.assign(static_cast<size_t>(cols * rows), unknownCell);
+    screen.cells.assign(static_cast<size_t>(pageCols * pageRows), unknownCell);
+    screen.surroundShown = false;
+    screen.marginsShown.fill(false);
     screen.cursorCol = screen.cursorRow = -1;
     screen.cursorVisible = -1;
     screen.attribute = -1;
@@ -243,6 +345,16 @@ void resetScreen(TerminalScreen& screen, int cols, int rows) {
 
 bool screenFitsPage(const TerminalScreen& screen) {
     return screen.cols >= pageCols && screen.rows >= pageRows;
+}
+
+bool frameNeeded(const TerminalScreen& screen, const PageView& view,
+                 const std::vector<RowShift>& shifts) {
+    if (!shifts.empty() || !screen.surroundShown) return true;
+    for (int row = 0; row < pageRows; ++row)
+        if (!pageRowUnchanged(screen, view.page, row)) return true;
+    if (!view.cursorVisible) return screen.cursorVisible != 0;
+    return screen.cursorVisible != 1 || screen.cursorCol != pageLeft(screen) + view.cursorCol - 1 ||
+           screen.cursorRow != pageTop(screen) + view.cursorRow - 1;
 }
 
 std::string attributeSgr(uint8_t attribute, const FrameOptions& options) {
@@ -255,36 +367,12 @@ std::string encodeFrame(TerminalScreen& screen, const PageView& view,
                         const std::vector<RowShift>& shifts, const FrameOptions& options) {
     std::string out;
     for (const RowShift& shift : shifts) applyShift(out, screen, shift);
+    if (!screen.surroundShown) showSurround(out, screen, options);
     // The terminal holds the last frame, scrolled: only rows that changed need a look.
-    const bool sinceLastFrame = !screen.presentedPage.empty();
-    const size_t rowBytes = 2 * pageCols;
-    std::vector<uint16_t> want;
-    for (int row = 0; row < screen.rows; ++row) {
-        if (sinceLastFrame) {
-            const int pageRow = row - pageTop(screen);
-            if (pageRow < 0 || pageRow >= pageRows) continue;
-            const size_t at = static_cast<size_t>(pageRow) * rowBytes;
-            if (screen.rowPresented[static_cast<size_t>(pageRow)] &&
-                std::memcmp(view.page + at, screen.presentedPage.data() + at, rowBytes) == 0)
-                continue;
-        }
-        wantedRow(screen, view.page, row, want);
-        const uint16_t* shown = screen.cells.data() + row * screen.cols;
-        if (std::equal(want.begin(), want.end(), shown)) continue;
-        for (int col = 0; col < screen.cols;) {
-            if (shown[col] == want[static_cast<size_t>(col)]) {
-                ++col;
-                continue;
-            }
-            int last = col;
-            for (int next = col + 1; next < screen.cols && next - last <= mergeGap + 1; ++next)
-                if (shown[next] != want[static_cast<size_t>(next)]) last = next;
-            hideCursor(out, screen);
-            writeSpan(out, screen, want.data(), row, col, last, options);
-            col = last + 1;
-        }
-    }
-    screen.presentedPage.assign(view.page, view.page + pageRows * rowBytes);
+    for (int row = 0; row < pageRows; ++row)
+        if (!pageRowUnchanged(screen, view.page, row))
+            writeRow(out, screen, view.page, row, options);
+    screen.presentedPage.assign(view.page, view.page + pageRows * 2 * pageCols);
     screen.rowPresented.fill(true);
     const int cursorCol = pageLeft(screen) + view.cursorCol - 1;
     const int cursorRow = pageTop(screen) + view.cursorRow - 1;
@@ -309,7 +397,7 @@ RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
     moveCursor(out, screen, col, row);
     out += attributeSgr(attribute, options);
     out += " \x1b[b\x1b[6n";
-    uint16_t* cells = screen.cells.data() + row * screen.cols + col;
+    uint16_t* cells = screen.cells.data() + (pageRows - 1) * pageCols;
     cells[0] = cells[1] = unknownCell;
     screen.cursorCol = screen.cursorRow = -1;
     screen.attribute = attribute;
@@ -322,9 +410,41 @@ std::string encodeSizeNotice(TerminalScreen& screen) {
     resetScreen(screen, cols, rows);
     screen.noticeShown = true;
     screen.cursorVisible = 0;
-    std::string notice = "docviewer needs a terminal of at least 80 x 25; this one is " +
-                         std::to_string(cols) + " x " + std::to_string(rows) + ".";
-    if (static_cast<int>(notice.size()) > cols)
-        notice.resize(static_cast<size_t>(cols > 0 ? cols : 0));
-    return "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + notice;
+    const std::string lines[] = {"docviewer needs a terminal of at least 80 x 25; this one is " +
+                                     std::to_string(cols) + " x " + std::to_string(rows) + ".",
+                                 "Enlarge it, or press Ctrl+C to end the program."};
+    std::string out = "\x1b[0m\x1b[?25l\x1b[2J";
+    for (int row = 0; row < 2 && row < rows; ++row) {
+        out += row == 0 ? "\x1b[H" : "\r\n";
+        out += lines[row].substr(0, static_cast<size_t>(cols > 0 ? cols : 0));
+    }
+    return out;
+}
+
+std::string encodeFinalText(const uint8_t* page, const FrameOptions& options) {
+    int first = -1, last = -1;
+    std::array<int, pageRows> lengths{};
+    for (int row = 0; row < pageRows; ++row)
+        for (int col = 0; col < pageCols; ++col) {
+            const uint8_t* cell = page + 2 * (row * pageCols + col);
+            if (holdsText(cell[0], cell[1])) {
+                lengths[static_cast<size_t>(row)] = col + 1;
+                if (first < 0) first = row;
+                last = row;
+            }
+        }
+    std::string out;
+    for (int row = first; first >= 0 && row <= last; ++row) {
+        int attribute = -1;
+        for (int col = 0; col < lengths[static_cast<size_t>(row)]; ++col) {
+            const uint8_t* cell = page + 2 * (row * pageCols + col);
+            if (cell[1] != attribute) {
+                attribute = cell[1];
+                out += attributeSgr(cell[1], options);
+            }
+            out += glyphUtf8(cell[0]);
+        }
+        out += "\x1b[0m\r\n";
+    }
+    return out;
 }

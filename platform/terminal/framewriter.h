@@ -1,30 +1,42 @@
 #pragma once
 // What the terminal shows, and the bytes that bring it to show the text page.
 //
-// The terminal keeps a copy of every cell it has been sent; a frame sends only the cells that
-// differ, with as few cursor moves and colour changes as it can, and shows whole-row moves of
-// the page as terminal scrolls. The page sits centred in a terminal larger than 80 x 25.
-// The terminal is expected in the state the back-end sets up: autowrap off and no output
-// processing, so that a line feed only moves down.
+// The back-end keeps a copy of every page cell the terminal has been sent; a frame sends only
+// the cells that differ, with as few cursor moves and colour changes as it can, and shows
+// whole-row moves of the page as terminal scrolls. The page sits centred on black in a
+// terminal larger than 80 x 25; the black surround is known as a whole, not cell by cell, so
+// that a terminal of any size costs the same memory. The terminal is expected in the state
+// the back-end sets up: autowrap off and no output processing, so that a line feed only
+// moves down.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+enum class ColourDepth : uint8_t {
+    sixteen,    // the 16 standard SGR colours
+    cube256,    // the nearest colours of the 256-colour palette
+    trueColor,  // the exact VGA colours in 24-bit SGR
+};
+
 struct FrameOptions {
-    bool trueColor = true;      // exact VGA colours; otherwise the 16 standard SGR colours
+    ColourDepth colours = ColourDepth::trueColor;
     bool repeat = true;         // REP (CSI n b) for runs of equal ASCII cells
     bool synchronized = false;  // wrap each frame in mode 2026
 };
 
 struct TerminalScreen {
     int cols = 0, rows = 0;
-    std::vector<uint16_t> cells;         // glyph byte | attribute << 8, or unknownCell
-    int cursorCol = -1, cursorRow = -1;  // 0-based; -1 when not known
-    int cursorVisible = -1;              // 0, 1, or -1 when not known
-    int attribute = -1;                  // the SGR state in force; -1 when not known
-    bool noticeShown = false;            // the terminal shows the size notice
+    // The page's 80 x 25 cells as the terminal shows them: glyph byte | attribute << 8, or
+    // unknownCell.
+    std::vector<uint16_t> cells;
+    bool surroundShown = false;           // the black around the page is on the terminal
+    std::array<bool, 25> marginsShown{};  // the black beside each page row
+    int cursorCol = -1, cursorRow = -1;   // 0-based terminal cell; -1 when not known
+    int cursorVisible = -1;               // 0, 1, or -1 when not known
+    int attribute = -1;                   // the SGR state in force; -1 when not known
+    bool noticeShown = false;             // the terminal shows the size notice
     // The page as the last frame left it, so that a frame looks only at rows that changed;
     // empty when what the terminal shows is not known row by row. A row that a scroll opened
     // is not presented, whatever its bytes say.
@@ -48,6 +60,10 @@ struct RowShift {
 // A terminal of the given size whose every cell is unknown, as after a resize.
 void resetScreen(TerminalScreen& screen, int cols, int rows);
 bool screenFitsPage(const TerminalScreen& screen);
+// Whether the page, the cursor or the terminal changed since the last frame: a frame that
+// would say nothing need not be made.
+bool frameNeeded(const TerminalScreen& screen, const PageView& view,
+                 const std::vector<RowShift>& shifts);
 // The bytes that make the terminal show the page; screen then describes what it shows.
 std::string encodeFrame(TerminalScreen& screen, const PageView& view,
                         const std::vector<RowShift>& shifts, const FrameOptions& options);
@@ -61,7 +77,10 @@ struct RepeatProbe {
 };
 RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
                               const FrameOptions& options);
-// For a terminal too small for the page: one line saying what size is needed.
+// For a terminal too small for the page: what size is needed, and how to leave.
 std::string encodeSizeNotice(TerminalScreen& screen);
 // SGR for an attribute, from no known state.
 std::string attributeSgr(uint8_t attribute, const FrameOptions& options);
+// What stays on the main screen when the program ends: the rows of the page from the first to
+// the last that hold text (the farewell, or an error message), each in its colours.
+std::string encodeFinalText(const uint8_t* page, const FrameOptions& options);

@@ -37,9 +37,76 @@ enum class Scan : uint8_t {
     f12
 };
 
-void extended(DecodedInput& out, Scan scan) {
-    out.keys += '\0';
-    out.keys += static_cast<char>(scan);
+// Every key the terminal sends as a sequence, in one table. CSI and SS3 letters: the cursor
+// keys in normal and application mode, Home and End as xterm sends them, F1 to F4 as SS3 P
+// to S (xterm, tmux, VTE), F3 as SS3 R only (CSI R is a cursor report), Shift+Tab as CSI Z. CSI n
+// ~: the VT220 editing and function keys; 1 and 4 for Home and End come from tmux, screen and the
+// Linux console, 7 and 8 from rxvt. ESC [ [ A to E: the Linux console's F1 to F5. SS3 with a keypad
+// letter: the keypad in application mode, as the characters on its keys.
+enum class Form : uint8_t { letter, csiLetter, ss3Letter, tilde, linuxConsole };
+struct KeySequence {
+    Form form;
+    int code;  // the final letter, or the number before ~
+    Scan scan;
+    char typed = 0;  // for a key that types a character instead
+};
+constexpr KeySequence keySequences[] = {
+    {Form::letter, 'A', Scan::up},       {Form::letter, 'B', Scan::down},
+    {Form::letter, 'C', Scan::right},    {Form::letter, 'D', Scan::left},
+    {Form::letter, 'H', Scan::home},     {Form::letter, 'F', Scan::end},
+    {Form::letter, 'P', Scan::f1},       {Form::letter, 'Q', Scan::f2},
+    {Form::letter, 'S', Scan::f4},       {Form::csiLetter, 'Z', Scan::shiftTab},
+    {Form::ss3Letter, 'R', Scan::f3},    {Form::ss3Letter, 'M', {}, '\r'},
+    {Form::tilde, 1, Scan::home},        {Form::tilde, 7, Scan::home},
+    {Form::tilde, 2, Scan::insert},      {Form::tilde, 3, Scan::del},
+    {Form::tilde, 4, Scan::end},         {Form::tilde, 8, Scan::end},
+    {Form::tilde, 5, Scan::pageUp},      {Form::tilde, 6, Scan::pageDown},
+    {Form::tilde, 11, Scan::f1},         {Form::tilde, 12, Scan::f2},
+    {Form::tilde, 13, Scan::f3},         {Form::tilde, 14, Scan::f4},
+    {Form::tilde, 15, Scan::f5},         {Form::tilde, 17, Scan::f6},
+    {Form::tilde, 18, Scan::f7},         {Form::tilde, 19, Scan::f8},
+    {Form::tilde, 20, Scan::f9},         {Form::tilde, 21, Scan::f10},
+    {Form::tilde, 23, Scan::f11},        {Form::tilde, 24, Scan::f12},
+    {Form::linuxConsole, 'A', Scan::f1}, {Form::linuxConsole, 'B', Scan::f2},
+    {Form::linuxConsole, 'C', Scan::f3}, {Form::linuxConsole, 'D', Scan::f4},
+    {Form::linuxConsole, 'E', Scan::f5}, {Form::ss3Letter, 'j', {}, '*'},
+    {Form::ss3Letter, 'k', {}, '+'},     {Form::ss3Letter, 'l', {}, ','},
+    {Form::ss3Letter, 'm', {}, '-'},     {Form::ss3Letter, 'n', {}, '.'},
+    {Form::ss3Letter, 'o', {}, '/'},     {Form::ss3Letter, 'p', {}, '0'},
+    {Form::ss3Letter, 'q', {}, '1'},     {Form::ss3Letter, 'r', {}, '2'},
+    {Form::ss3Letter, 's', {}, '3'},     {Form::ss3Letter, 't', {}, '4'},
+    {Form::ss3Letter, 'u', {}, '5'},     {Form::ss3Letter, 'v', {}, '6'},
+    {Form::ss3Letter, 'w', {}, '7'},     {Form::ss3Letter, 'x', {}, '8'},
+    {Form::ss3Letter, 'y', {}, '9'},     {Form::ss3Letter, 'X', {}, '='},
+};
+
+// What a key gives the program; the one place where a paste is filtered: while a paste goes
+// on, its printable characters are typed and nothing else is a key.
+void emitKey(const InputDecoder& decoder, DecodedInput& out, std::string_view bytes) {
+    const bool printable = bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) >= 0x20;
+    if (decoder.pasting && !printable) return;
+    out.keys += bytes;
+}
+
+void emitScan(const InputDecoder& decoder, DecodedInput& out, int scan) {
+    const char bytes[] = {'\0', static_cast<char>(scan)};
+    emitKey(decoder, out, std::string_view(bytes, 2));
+}
+
+// The key of a sequence in the form, if the table has one.
+void mapSequence(const InputDecoder& decoder, Form form, int code, DecodedInput& out) {
+    for (const KeySequence& key : keySequences) {
+        const bool sameForm =
+            key.form == form ||
+            (key.form == Form::letter && (form == Form::csiLetter || form == Form::ss3Letter));
+        const bool matches = key.code == code && sameForm;
+        if (!matches) continue;
+        if (key.typed != 0)
+            emitKey(decoder, out, std::string_view(&key.typed, 1));
+        else
+            emitScan(decoder, out, static_cast<int>(key.scan));
+        return;
+    }
 }
 
 // The PC's Alt scan codes for letters and digits.
@@ -55,20 +122,6 @@ int altScanCode(char ch) {
     if (ch == '-') return 130;
     if (ch == '=') return 131;
     return -1;
-}
-
-// The keys that CSI and SS3 both send as one final letter (CSI R is a cursor report).
-bool letterKey(char final, DecodedInput& out) {
-    static constexpr std::pair<char, Scan> keys[] = {
-        {'A', Scan::up},   {'B', Scan::down}, {'C', Scan::right},
-        {'D', Scan::left}, {'H', Scan::home}, {'F', Scan::end},
-        {'P', Scan::f1},   {'Q', Scan::f2},   {'S', Scan::f4}};
-    for (const auto& [letter, scan] : keys)
-        if (final == letter) {
-            extended(out, scan);
-            return true;
-        }
-    return false;
 }
 
 struct Csi {
@@ -113,71 +166,13 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
             {TerminalReply::Kind::cursorReport, csi.param(0, 1), csi.param(1, 1)});
         return;
     }
-    if (decoder.pasting) {
-        if (csi.final == '~' && csi.param(0, 0) == 201) decoder.pasting = false;
-        return;
-    }
-    if (csi.final == 'Z') return extended(out, Scan::shiftTab);
-    // Other finals without a key are focus events and the like.
-    if (csi.final != '~') return void(letterKey(csi.final, out));
-    switch (csi.param(0, 0)) {
-        case 1:
-        case 7:
-            return extended(out, Scan::home);
-        case 2:
-            return extended(out, Scan::insert);
-        case 3:
-            return extended(out, Scan::del);
-        case 4:
-        case 8:
-            return extended(out, Scan::end);
-        case 5:
-            return extended(out, Scan::pageUp);
-        case 6:
-            return extended(out, Scan::pageDown);
-        case 11:
-            return extended(out, Scan::f1);
-        case 12:
-            return extended(out, Scan::f2);
-        case 13:
-            return extended(out, Scan::f3);
-        case 14:
-            return extended(out, Scan::f4);
-        case 15:
-            return extended(out, Scan::f5);
-        case 17:
-            return extended(out, Scan::f6);
-        case 18:
-            return extended(out, Scan::f7);
-        case 19:
-            return extended(out, Scan::f8);
-        case 20:
-            return extended(out, Scan::f9);
-        case 21:
-            return extended(out, Scan::f10);
-        case 23:
-            return extended(out, Scan::f11);
-        case 24:
-            return extended(out, Scan::f12);
-        case 200:
-            decoder.pasting = true;
-            return;
-        default:
-            return;
-    }
-}
-
-void mapSs3(char final, DecodedInput& out) {
-    if (letterKey(final, out)) return;
-    if (final == 'R') return extended(out, Scan::f3);
-    if (final == 'M') {
-        out.keys += '\r';
-        return;
-    }
-    // The keypad in application mode.
-    static constexpr std::string_view keypad = "jklmnopqrstuvwxyX";
-    static constexpr std::string_view typed = "*+,-./0123456789=";
-    if (const size_t at = keypad.find(final); at != std::string_view::npos) out.keys += typed[at];
+    if (csi.final == '~' && csi.param(0, 0) == 200) decoder.pasting = true;
+    if (csi.final == '~' && csi.param(0, 0) == 201) decoder.pasting = false;
+    // Finals without a key are focus events and the like.
+    if (csi.final == '~')
+        mapSequence(decoder, Form::tilde, csi.param(0, 0), out);
+    else
+        mapSequence(decoder, Form::csiLetter, csi.final, out);
 }
 
 // ESC [ ...: parameters, intermediates, one final byte.
@@ -228,16 +223,16 @@ Token parseString(std::string_view in, size_t start) {
 }
 
 void typeCharacter(const InputDecoder& decoder, char32_t ch, DecodedInput& out) {
-    if (ch == '\r' || ch == '\n') {
-        if (!decoder.pasting) out.keys += '\r';
-    } else if (ch == 0x7F || ch == '\b') {
-        if (!decoder.pasting) out.keys += '\b';
-    } else if (ch < 0x20) {
-        // NUL would read as the start of an extended key; pasted controls are not keys either
-        if (ch != 0 && !decoder.pasting) out.keys += static_cast<char>(ch);
-    } else if (const int byte = printableByteOf(ch); byte >= 0) {
-        out.keys += static_cast<char>(byte);
-    }
+    char key = 0;
+    if (ch == '\r' || ch == '\n')
+        key = '\r';
+    else if (ch == 0x7F || ch == '\b')
+        key = '\b';
+    else if (ch < 0x20)
+        key = static_cast<char>(ch);  // NUL gives nothing: it would read as an extended key
+    else if (const int byte = printableByteOf(ch); byte >= 0)
+        key = static_cast<char>(byte);
+    if (key != 0) emitKey(decoder, out, std::string_view(&key, 1));
 }
 
 Token parseOne(InputDecoder& decoder, std::string_view in, size_t start, DecodedInput& out) {
@@ -259,19 +254,16 @@ Token parseOne(InputDecoder& decoder, std::string_view in, size_t start, Decoded
             // An over-long sequence means nothing, whether it came in one read or in many.
             if (token.state == Parse::complete && csi.final != 0 &&
                 token.length <= longestPending) {
-                if (csi.privateMarker == '[') {
-                    if (csi.final >= 'A' && csi.final <= 'E' && !decoder.pasting)
-                        extended(out,
-                                 static_cast<Scan>(static_cast<int>(Scan::f1) + csi.final - 'A'));
-                } else {
+                if (csi.privateMarker == '[')
+                    mapSequence(decoder, Form::linuxConsole, csi.final, out);
+                else
                     mapCsi(decoder, csi, out);
-                }
             }
             return token;
         }
         case 'O':
             if (start + 2 >= in.size()) return {Parse::incomplete, 0};
-            if (!decoder.pasting) mapSs3(in[start + 2], out);
+            mapSequence(decoder, Form::ss3Letter, in[start + 2], out);
             return {Parse::complete, 3};
         case ']':
         case 'P':
@@ -282,16 +274,13 @@ Token parseOne(InputDecoder& decoder, std::string_view in, size_t start, Decoded
         default:
             break;
     }
-    if (decoder.pasting) return {Parse::complete, 1};
     if (second == esc || static_cast<unsigned char>(second) < 0x20 ||
         static_cast<unsigned char>(second) >= 0x7F) {
-        out.keys += esc;  // a lone ESC, then whatever follows on its own
+        emitKey(decoder, out, "\x1b");  // a lone ESC, then whatever follows on its own
         return {Parse::complete, 1};
     }
-    if (const int scan = altScanCode(second); scan >= 0) {
-        out.keys += '\0';
-        out.keys += static_cast<char>(scan);
-    }
+    // Alt and a letter or digit, as ESC and the character.
+    if (const int scan = altScanCode(second); scan >= 0) emitScan(decoder, out, scan);
     return {Parse::complete, 2};
 }
 
@@ -320,6 +309,8 @@ size_t skipRest(InputDecoder& decoder, std::string_view bytes) {
 }  // namespace
 
 void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, DecodedInput& out) {
+    if (decoder.pasting && nowMs >= decoder.lastInputMs + pasteSilenceMs) decoder.pasting = false;
+    decoder.lastInputMs = nowMs;
     bytes.remove_prefix(skipRest(decoder, bytes));
     if (decoder.pending.empty()) decoder.pendingSinceMs = nowMs;
     decoder.pending.append(bytes);
@@ -346,13 +337,18 @@ void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, D
 }
 
 std::optional<int64_t> inputDeadline(const InputDecoder& decoder) {
-    if (decoder.pending.empty()) return std::nullopt;
-    return decoder.pendingSinceMs + escapeTimeoutMs;
+    std::optional<int64_t> deadline;
+    if (decoder.pasting) deadline = decoder.lastInputMs + pasteSilenceMs;
+    if (!decoder.pending.empty() &&
+        (!deadline || decoder.pendingSinceMs + escapeTimeoutMs < *deadline))
+        deadline = decoder.pendingSinceMs + escapeTimeoutMs;
+    return deadline;
 }
 
 void expireInput(InputDecoder& decoder, int64_t nowMs, DecodedInput& out) {
-    const auto deadline = inputDeadline(decoder);
-    if (!deadline || nowMs < *deadline) return;
-    if (decoder.pending == "\x1b" && !decoder.pasting) out.keys += esc;
+    // A paste whose end marker never came ends with the silence after it.
+    if (decoder.pasting && nowMs >= decoder.lastInputMs + pasteSilenceMs) decoder.pasting = false;
+    if (decoder.pending.empty() || nowMs < decoder.pendingSinceMs + escapeTimeoutMs) return;
+    if (decoder.pending == "\x1b") emitKey(decoder, out, "\x1b");
     decoder.pending.clear();
 }

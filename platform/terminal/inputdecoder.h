@@ -12,6 +12,9 @@
 
 // A lone ESC is told from the start of a sequence by the silence after it.
 inline constexpr int64_t escapeTimeoutMs = 50;
+// A paste ends with its end marker, or with this much silence: a terminal that never sends
+// the marker must not swallow the keys for good.
+inline constexpr int64_t pasteSilenceMs = 200;
 
 struct TerminalReply {
     enum class Kind : uint8_t { deviceAttributes, modeReport, cursorReport } kind;
@@ -31,13 +34,15 @@ struct InputDecoder {
     std::string pending;  // the start of a sequence that has not ended yet
     int64_t pendingSinceMs = 0;
     bool pasting = false;
+    int64_t lastInputMs = 0;
     // A sequence or string too long to be anything of ours is skipped to its end, not held.
     enum class Skipping : uint8_t { nothing, sequence, string } skipping = Skipping::nothing;
     int pointerRow = 0;  // row of the last pointer report; 0 before the first
 };
 
 void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, DecodedInput& out);
-// When an unfinished sequence waits, the time at which it counts as finished.
+// When an unfinished sequence or a paste waits, the time at which it counts as finished.
 std::optional<int64_t> inputDeadline(const InputDecoder& decoder);
-// At or after the deadline: a waiting lone ESC becomes the ESC key, anything else is dropped.
+// At or after the deadline: a waiting lone ESC becomes the ESC key, anything else is dropped,
+// and a paste is over.
 void expireInput(InputDecoder& decoder, int64_t nowMs, DecodedInput& out);

@@ -27,6 +27,8 @@ Tmux::Tmux(int cols, int rows, const std::string& term) {
     // Only once the session exists: before, tmux 3.3a crashes on it.
     tmux({"set", "-g", "window-size", "manual"});
     tmux({"set", "-g", "default-terminal", term});
+    // A terminal with 24-bit colour under tmux, as the screens below expect their colours.
+    tmux({"set-environment", "-g", "COLORTERM", "truecolor"});
 }
 
 Tmux::~Tmux() {

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminalanswers.h"
+#include "platform/terminal/capabilities.h"
 
 #include <gtest/gtest.h>
 

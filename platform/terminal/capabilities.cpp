@@ -1,4 +1,4 @@
-#include "platform/terminal/terminalanswers.h"
+#include "platform/terminal/capabilities.h"
 
 #include <string_view>
 
@@ -16,6 +16,26 @@ bool typeReportsMouse(std::string_view name) {
 }
 
 }  // namespace
+
+bool canShowScreen(const char* termName) {
+    const std::string_view name = termName != nullptr ? termName : "";
+    return !name.empty() && name != "dumb";
+}
+
+FrameOptions environmentOptions(const char* termName, const char* colorTerm) {
+    const std::string_view name = termName != nullptr ? termName : "";
+    const std::string_view colours = colorTerm != nullptr ? colorTerm : "";
+    FrameOptions options;
+    if (colours == "truecolor" || colours == "24bit" || name.ends_with("-direct"))
+        options.colours = ColourDepth::trueColor;
+    else if (name.find("256color") != std::string_view::npos)
+        options.colours = ColourDepth::cube256;
+    else
+        options.colours = ColourDepth::sixteen;
+    // The Linux console has no REP; the probe decides for the others.
+    options.repeat = name != "linux";
+    return options;
+}
 
 TerminalAnswers readAnswers(const std::vector<TerminalReply>& replies, bool answeredAttributes,
                             const char* termName, int probeCol) {

@@ -1,0 +1,260 @@
+#include "platform/terminal/session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/posixio.h"
+
+namespace {
+
+// Every terminal mode the program sets, with its undo: the bytes that enter the program's
+// screen, that give the terminal back and that take it again after a stop are all made from
+// this one list, so that none of them can forget a mode.
+struct TerminalMode {
+    const char* set;    // what entering sends ("" for a mode only frames set)
+    const char* reset;  // what giving back sends
+    bool mouse;         // set only where the terminal reports the mouse
+};
+constexpr TerminalMode terminalModes[] = {
+    {"\x1b[?1049h", "\x1b[?1049l", false},  // the alternate screen: the shell's comes back
+    {"\x1b[?7l", "\x1b[?7h", false},        // no autowrap: the last column moves nothing
+    {"\x1b[?2004h", "\x1b[?2004l", false},  // bracketed paste: a paste is not typing
+    {"\x1b[0m\x1b[2J", "\x1b[0m", false},   // colours, which every frame sets
+    {"", "\x1b[r", false},                  // the scroll region of a frame's row shift
+    {"", "\x1b[?2026l", false},             // synchronized output, in a frame cut short
+    {"", "\x1b[?25h", false},               // the cursor, which frames hide
+    {"\x1b[?1000h", "\x1b[?1000l", true},   // mouse buttons,
+    {"\x1b[?1002h", "\x1b[?1002l", true},   // dragging,
+    {"\x1b[?1003h", "\x1b[?1003l", true},   // any motion,
+    {"\x1b[?1006h", "\x1b[?1006l", true},   // reported in SGR form
+};
+
+struct Bytes {
+    char text[192];
+    size_t length = 0;
+    void add(const char* more) {
+        const size_t n = std::strlen(more);
+        if (length + n <= sizeof text) std::memcpy(text + length, more, n), length += n;
+    }
+};
+
+// All that a signal handler may touch, in one place; written before the handlers exist or,
+// for the resume bytes, with the handlers' signals blocked.
+struct HandlerState {
+    int inFd = -1, outFd = -1;
+    int wakePipe[2] = {-1, -1};
+    termios saved{}, raw{};
+    Bytes restore, resume;
+    std::atomic<bool> opened{false}, restored{false};
+    volatile sig_atomic_t redrawPending = 0;
+};
+HandlerState state;
+Session opened;
+
+// Every signal whose default ends the process (SIGPIPE aside, which the spooler needs
+// ignored); the real-time ones are added at run time.
+constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                 SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+void writeFromHandler(const Bytes& bytes) {
+    const char* p = bytes.text;
+    size_t left = bytes.length;
+    while (left > 0) {
+        const ssize_t n = write(state.outFd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void giveBack() {
+    // Output stopped from outside (Ctrl+S before raw mode, another process) would hold the
+    // restore bytes back, and the drain below, for good.
+    tcflow(state.outFd, TCOON);
+    writeFromHandler(state.restore);
+    tcsetattr(state.inFd, TCSADRAIN, &state.saved);
+}
+
+void wake() {
+    [[maybe_unused]] const ssize_t n = write(state.wakePipe[1], "w", 1);
+}
+
+void handle(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+void onEndingSignal(int signal) {
+    removeUnfinishedFile();
+    restoreTerminal();
+    raise(signal);  // the handler was reset: the signal now ends the process as it would have
+}
+
+void onResize(int) {
+    const int saved = errno;
+    state.redrawPending = 1;
+    wake();
+    errno = saved;
+}
+
+// The terminal taken again after a stop of any kind, and the page redrawn whole, since
+// nobody knows what the terminal shows now.
+void takeBack() {
+    if (state.restored) return;
+    tcsetattr(state.inFd, TCSADRAIN, &state.raw);
+    writeFromHandler(state.resume);
+    state.redrawPending = 1;
+    wake();
+}
+
+void onContinue(int) {
+    const int saved = errno;
+    takeBack();
+    errno = saved;
+}
+
+// Stopped from outside (Ctrl+Z is only a key here): the terminal goes back to the shell while
+// the program waits.
+void onStop(int) {
+    const int saved = errno;
+    if (!state.restored) giveBack();
+    handle(SIGTSTP, SIG_DFL, 0);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    // Continued, or never stopped at all: a process group without a shell to come back to
+    // ignores the stop.
+    handle(SIGTSTP, onStop, SA_RESTART);
+    takeBack();
+    errno = saved;
+}
+
+template <typename Each>
+void forEachEndingSignal(Each each) {
+    for (const int signal : endingSignals) each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
+
+void installSignalHandlers() {
+    forEachEndingSignal([](int signal) {
+        struct sigaction before {};
+        sigaction(signal, nullptr, &before);
+        // A signal the caller chose to ignore (nohup) stays ignored; a lost terminal still
+        // ends the program through its failing reads.
+        if (before.sa_handler != SIG_IGN) handle(signal, onEndingSignal, SA_RESETHAND);
+    });
+    struct sigaction before {};
+    sigaction(SIGTSTP, nullptr, &before);
+    if (before.sa_handler != SIG_IGN) handle(SIGTSTP, onStop, SA_RESTART);
+    handle(SIGWINCH, onResize, SA_RESTART);
+    handle(SIGCONT, onContinue, SA_RESTART);
+    // A printer client that goes away must show as a failed job, not end the program.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+[[noreturn]] void noTerminal(const char* why) {
+    std::fprintf(stderr, "docviewer: no terminal to run in (%s)\n", why);
+    std::exit(1);
+}
+
+termios rawModeOf(termios mode) {
+    // Keys arrive as they are typed: no break, parity or CR translation on input, and no flow
+    // control, so that Ctrl+S and Ctrl+Q are keys.
+    mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                           ICRNL | IXON | IXOFF);
+    // Output goes out as written: a line feed only moves down, as the frames expect.
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // No echo, no line editing, and no signals from keys: Ctrl+C, Ctrl+Z and Ctrl+\ are keys.
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    // Eight-bit characters, for UTF-8.
+    mode.c_cflag = (mode.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    // A read returns as soon as one byte is there.
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
+
+void setModeBytes(bool mouse) {
+    Bytes resume;
+    for (const TerminalMode& mode : terminalModes)
+        if (!mode.mouse || mouse) resume.add(mode.set);
+    // A handler that resumes the terminal never sees half of the new bytes.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    state.resume = resume;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+const Session& openSession() {
+    opened.stdoutIsTerminal = isatty(STDOUT_FILENO) != 0;
+    if (isatty(STDIN_FILENO) != 0 && opened.stdoutIsTerminal) {
+        state.inFd = STDIN_FILENO;
+        state.outFd = STDOUT_FILENO;
+    } else {
+        state.inFd = state.outFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (state.inFd < 0) noTerminal(std::strerror(errno));
+    }
+    if (tcgetattr(state.inFd, &state.saved) != 0) noTerminal(std::strerror(errno));
+    if (pipe2(state.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) noTerminal(std::strerror(errno));
+    state.raw = rawModeOf(state.saved);
+    for (size_t i = std::size(terminalModes); i-- > 0;) state.restore.add(terminalModes[i].reset);
+    setModeBytes(false);
+    // From here on every way out gives the terminal back.
+    state.opened = true;
+    installSignalHandlers();
+    tcsetattr(state.inFd, TCSADRAIN, &state.raw);
+    writeAll(state.outFd, state.resume.text, state.resume.length);
+    opened.inFd = state.inFd;
+    opened.outFd = state.outFd;
+    opened.wakeFd = state.wakePipe[0];
+    return opened;
+}
+
+void enableMouseReporting() {
+    Bytes mouse;
+    for (const TerminalMode& mode : terminalModes)
+        if (mode.mouse) mouse.add(mode.set);
+    writeAll(state.outFd, mouse.text, mouse.length);
+    setModeBytes(true);
+}
+
+void restoreTerminal() {
+    if (!state.opened || state.restored.exchange(true)) return;
+    giveBack();
+}
+
+bool takeRedrawRequest() {
+    char drain[64];
+    while (read(state.wakePipe[0], drain, sizeof drain) > 0) {
+    }
+    const bool pending = state.redrawPending != 0;
+    state.redrawPending = 0;
+    return pending;
+}
+
+void holdEndingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    forEachEndingSignal([&ending](int signal) { sigaddset(&ending, signal); });
+    sigaddset(&ending, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+}

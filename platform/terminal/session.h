@@ -1,0 +1,25 @@
+#pragma once
+// The tty the program runs in: opened, in raw mode with the program's screen modes while the
+// program runs, and given back as it was on every way out, also from a signal handler. And
+// the signals: a stop gives the terminal back to the shell, a continue or a resize asks for a
+// full redraw, and every signal that ends the program gives the terminal back first.
+
+struct Session {
+    int inFd = -1, outFd = -1;
+    bool stdoutIsTerminal = false;
+    int wakeFd = -1;  // readable when a signal has asked for a redraw
+};
+
+// Opens the terminal (/dev/tty when standard input or output is not one), puts it in raw mode
+// and sets the screen modes. Without a terminal it says so on standard error and exits with
+// status 1.
+const Session& openSession();
+// Turns mouse reporting on, also for every resume after a stop.
+void enableMouseReporting();
+// Gives the terminal back as it was; idempotent and safe in a signal handler.
+void restoreTerminal();
+// Whether a resize or a continue has asked for a full redraw since the last call; drains the
+// wake descriptor.
+bool takeRedrawRequest();
+// For the normal end: no signal may end the program between the restore and the exit.
+void holdEndingSignals();
