@@ -79,6 +79,7 @@ Program start(const std::vector<std::string>& argv, bool answersQueries) {
         dup2(slave, 2);
         close(program.master);
         setenv("TERM", "xterm-256color", 1);
+        setenv("COLORTERM", "truecolor", 1);
         setenv("LANG", "C.UTF-8", 1);
         setenv("LESSHISTFILE", "-", 1);
         std::vector<char*> args;

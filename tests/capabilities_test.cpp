@@ -66,3 +66,39 @@ TEST(TerminalAnswers, TheCursorAfterTheProbeSaysWhetherRepeatWorks) {
         EXPECT_EQ(readAnswers(c.replies, true, c.term, c.probeCol).repeat, c.repeat)
             << c.term << " probe at " << c.probeCol;
 }
+
+TEST(Capabilities, ColourDepthAndRepeatFollowTheTerminalsType) {
+    struct Case {
+        const char* term;
+        const char* colorTerm;
+        ColourDepth colours;
+        bool repeat;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"xterm-256color", "truecolor", ColourDepth::trueColor, true},
+        {"xterm-256color", "24bit", ColourDepth::trueColor, true},
+        {"xterm-256color", nullptr, ColourDepth::cube256, true},  // macOS Terminal, older VTE
+        {"tmux-256color", "", ColourDepth::cube256, true},
+        {"screen-256color", nullptr, ColourDepth::cube256, true},
+        {"xterm-direct", nullptr, ColourDepth::trueColor, true},
+        {"xterm", nullptr, ColourDepth::sixteen, true},
+        {"vt220", nullptr, ColourDepth::sixteen, true},
+        {"linux", nullptr, ColourDepth::sixteen, false},
+        {"linux", "truecolor", ColourDepth::trueColor, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const FrameOptions options = environmentOptions(c.term, c.colorTerm);
+        EXPECT_EQ(options.colours, c.colours) << c.term << " " << (c.colorTerm ? c.colorTerm : "-");
+        EXPECT_EQ(options.repeat, c.repeat) << c.term;
+    }
+}
+
+TEST(Capabilities, ATerminalThatCannotMoveTheCursorCannotShowTheScreen) {
+    EXPECT_FALSE(canShowScreen(nullptr));
+    EXPECT_FALSE(canShowScreen(""));
+    EXPECT_FALSE(canShowScreen("dumb"));
+    EXPECT_TRUE(canShowScreen("linux"));
+    EXPECT_TRUE(canShowScreen("xterm-256color"));
+}

@@ -144,3 +144,24 @@ TEST(InputDecoder, EndlessSequencesDoNotGrowWithoutBound) {
     EXPECT_LT(decoder.pending.size(), 5000u);
     EXPECT_EQ(out.keys.find('\0'), std::string::npos);
 }
+
+// A paste whose end marker never comes must not swallow the keys for good: it ends with its
+// marker or with a short silence.
+TEST(InputDecoder, AnUnendedPasteEndsAfterAShortSilence) {
+    InputDecoder decoder;
+    DecodedInput out;
+    decodeInput(decoder, "\x1b[200~pasted\r\x1b[A", 1000, out);
+    EXPECT_EQ(out.keys, "pasted");
+    decodeInput(decoder, "\x1b[B", 1000 + pasteSilenceMs - 1, out);  // still the paste
+    EXPECT_EQ(out.keys, "pasted");
+    ASSERT_TRUE(inputDeadline(decoder).has_value());
+    EXPECT_EQ(*inputDeadline(decoder), 1000 + 2 * pasteSilenceMs - 1);
+    expireInput(decoder, *inputDeadline(decoder), out);
+    EXPECT_FALSE(inputDeadline(decoder).has_value());
+    decodeInput(decoder, "\r\x1b[A", 5000, out);
+    EXPECT_EQ(out.keys, "pasted\r" + ext(72));
+    // Keys after a silence count even when no one waited for the deadline.
+    decodeInput(decoder, "\x1b[200~x", 6000, out);
+    decodeInput(decoder, "\r", 6000 + pasteSilenceMs, out);
+    EXPECT_EQ(out.keys, "pasted\r" + ext(72) + "x\r");
+}

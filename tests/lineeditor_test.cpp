@@ -93,8 +93,8 @@ TEST(EntryField, KeyScripts) {
 TEST(EntryField, DrawsInTheFieldColoursWithTheCursorShowing) {
     edit("", "hi\r");
     for (int col = 25; col <= 56; ++col) EXPECT_EQ(attributeAt(col, 12), 0x1E) << col;
-    EXPECT_EQ(attributeAt(24, 12), 0x07);  // nothing outside the field
-    EXPECT_EQ(attributeAt(57, 12), 0x07);
+    EXPECT_EQ(attributeAt(24, 12), 0x00);  // nothing outside the field
+    EXPECT_EQ(attributeAt(57, 12), 0x00);
     for (const ScreenRecord& screen : machine.screens) {
         EXPECT_TRUE(screen.cursorVisible);
         EXPECT_EQ(screen.cursorRow, 12);

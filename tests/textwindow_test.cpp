@@ -10,10 +10,20 @@
 
 namespace {
 
+// Windows drawn on a cleared console page (spaces, light grey on black), so that a cell a
+// window leaves alone is told from one it wrote.
+void clearedPage() {
+    resetMachine();
+    for (int i = 0; i < pageCells; ++i) {
+        textPage[2 * i] = ' ';
+        textPage[2 * i + 1] = 0x07;
+    }
+}
+
 class TextWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        resetMachine();
+        clearedPage();
         screenWindow = TextWindow(0, 0, 80, 25, 0, 1);
         fillChar = 0xB0;
     }
@@ -102,7 +112,7 @@ TEST_F(TextWindowTest, PaddedStringsFillTheRestOfTheField) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        resetMachine();
+        clearedPage();
         TextWindow w(0, 0, 80, 25, 7, 0);
         w.putStringPadded(c.text, 1, 1, c.fieldWidth, c.pad);
         EXPECT_EQ(screenRow(1).substr(0, 8), c.want) << c.text;
@@ -134,7 +144,7 @@ TEST_F(TextWindowTest, ColourCodesColourWhatFollowsAndTakeNoColumns) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        resetMachine();
+        clearedPage();
         TextWindow w(0, 1, 80, 1, 0, 7);
         w.putCodedString(c.text, c.col, 1);
         EXPECT_EQ(glyphAt(c.wantCol, 2), 'x') << c.text;

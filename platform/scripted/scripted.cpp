@@ -9,11 +9,7 @@ ScriptedMachine machine;
 
 void resetMachine() {
     machine = ScriptedMachine{};
-    std::memset(adapterMemory, 0, sizeof adapterMemory);
-    for (int i = 0; i < pageCells; ++i) {
-        textPage[2 * i] = ' ';
-        textPage[2 * i + 1] = 0x07;
-    }
+    std::memset(adapterMemory, 0, sizeof adapterMemory);  // as the program's memory starts
     console = ConsoleState{};
 }
 

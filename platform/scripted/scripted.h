@@ -54,7 +54,8 @@ struct ScriptedMachine {
 };
 extern ScriptedMachine machine;
 
-// Fresh machine and page: the page blank in light grey on black, the console as at start-up.
+// Fresh machine and page: the page all zero bytes as the program finds it, the console as at
+// start-up.
 void resetMachine();
 // Appends key bytes ("\0H" for Up) to the script.
 void scriptKeys(const std::string& bytes);

@@ -160,10 +160,10 @@ Terminal& terminal() {
     // Told before anything is written to a terminal that would show it as garbage.
     if (!canShowScreen(type)) {
         if (type == nullptr || *type == '\0')
-            std::fprintf(stderr, "docviewer: TERM is not set, so the screen cannot be shown\n");
+            std::fprintf(stderr, "docviewer: the screen cannot be shown: TERM is not set\n");
         else
             std::fprintf(stderr,
-                         "docviewer: a terminal of type \"%s\" cannot show the screen: it "
+                         "docviewer: the screen cannot be shown: a terminal of type \"%s\" "
                          "cannot move the cursor\n",
                          type);
         std::exit(1);

@@ -66,16 +66,9 @@ constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, 
                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
+// writeAll does only what a signal handler may.
 void writeFromHandler(const Bytes& bytes) {
-    const char* p = bytes.text;
-    size_t left = bytes.length;
-    while (left > 0) {
-        const ssize_t n = write(state.outFd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    writeAll(state.outFd, bytes.text, bytes.length);
 }
 
 void giveBack() {

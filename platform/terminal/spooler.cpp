@@ -230,6 +230,7 @@ bool writeToPrinter(const char* bytes, size_t length) {
     // The notice is on screen before the first byte goes out.
     if (!job.shown) presentPage();
     job.shown = true;
+    // Not writeAll, which would wait for a client that has stopped reading.
     while (!job.failed && length > 0) {
         const ssize_t n = write(job.input, bytes, length);
         if (n < 0 && errno == EINTR) continue;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,7 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SignalCase{SIGTERM, false, 143}, SignalCase{SIGTERM, true, 143},
                     SignalCase{SIGHUP, false, 129}, SignalCase{SIGHUP, true, 129},
                     SignalCase{SIGQUIT, false, 131}, SignalCase{SIGQUIT, true, 131},
-                    SignalCase{SIGSEGV, false, 139}, SignalCase{SIGSEGV, true, 139}),
+                    SignalCase{SIGSEGV, false, 139}, SignalCase{SIGSEGV, true, 139},
+                    SignalCase{SIGUSR1, true, 138}, SignalCase{SIGUSR2, false, 140},
+                    SignalCase{SIGALRM, true, 142}, SignalCase{SIGVTALRM, false, 154},
+                    SignalCase{SIGPROF, true, 155}, SignalCase{SIGXCPU, false, 152},
+                    SignalCase{SIGBUS, true, 135}, SignalCase{SIGABRT, false, 134}),
     [](const testing::TestParamInfo<SignalCase>& param) {
         return std::string(sigabbrev_np(param.param.signal)) +
                (param.param.inViewer ? "InViewer" : "InMenu");
@@ -278,4 +283,130 @@ TEST(ExportInTmux, ASignalMidExportRemovesTheUnfinishedFile) {
     EXPECT_EQ(std::filesystem::directory_iterator(work.path),
               std::filesystem::directory_iterator());
     expectTerminalBack(tmux);
+}
+
+namespace {
+
+long residentKb(pid_t pid) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+}  // namespace
+
+// A real-time signal ends the program as its default says, with the terminal given back.
+TEST(TerminalInTmux, ARealTimeSignalGivesTheTerminalBack) {
+    Tmux tmux(80, 25);
+    startRecorded(tmux);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    kill(viewerPid(tmux), SIGRTMIN + 3);
+    ASSERT_EQ(tmux.exitStatus(), 128 + SIGRTMIN + 3);
+    expectTerminalBack(tmux);
+}
+
+// Replies to queries nobody asked any more are dropped, however many come.
+TEST(TerminalInTmux, LateTerminalRepliesCostNoMemory) {
+    Tmux tmux(80, 25);
+    startRecorded(tmux);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    const pid_t pid = viewerPid(tmux);
+    const long before = residentKb(pid);
+    std::string replies;
+    for (int i = 0; i < 200000; ++i) replies += "\x1b[R\x1b[?1;2c\x1b[?1;1$y";
+    std::ofstream(tmux.dir + "/replies") << replies;
+    // A buffer pasted without bracketing reaches the program as the terminal's own input.
+    tmux.tmux({"load-buffer", "-b", "replies", tmux.dir + "/replies"});
+    tmux.tmux({"paste-buffer", "-b", "replies", "-t", "e2e"});
+    tmux.keys({"Down"});
+    ASSERT_TRUE(
+        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    EXPECT_LT(residentKb(pid) - before, 1024) << "kB grown for 600,000 late replies";
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
+}
+
+// Any size the kernel can report is handled, and the viewer comes back as it was.
+TEST(TerminalInTmux, AHugeWindowSizeIsHandledInBoundedMemory) {
+    Tmux tmux(80, 25);
+    startRecorded(tmux);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    const pid_t pid = viewerPid(tmux);
+    const int pane = open(tmux.format("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(pane, 0);
+    for (const unsigned short size : {65535, 10000}) {
+        winsize huge{size, size, 0, 0};
+        ASSERT_EQ(ioctl(pane, TIOCSWINSZ, &huge), 0);  // the kernel tells the viewer
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_FALSE(gone(pid)) << "ended at " << size << " x " << size;
+        EXPECT_LT(residentKb(pid), 20000) << "kB at " << size << " x " << size;
+    }
+    winsize normal{25, 80, 0, 0};
+    ASSERT_EQ(ioctl(pane, TIOCSWINSZ, &normal), 0);
+    close(pane);
+    tmux.keys({"Down"});
+    ASSERT_TRUE(
+        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
+    expectTerminalBack(tmux);
+}
+
+// A paste without its end marker gives the keys back after a short silence.
+TEST(TerminalInTmux, AnUnendedPasteFreesTheKeys) {
+    Tmux tmux(80, 25);
+    ASSERT_TRUE(tmux.openViewer(VIEWER));
+    tmux.literal("\x1b[200~pasted");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    tmux.keys({"Down"});
+    ASSERT_TRUE(
+        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
+}
+
+// Nothing that depends on what the terminal can do goes out before it has answered.
+TEST(TerminalInTmux, TheQueriesGoOutBeforeTheFirstFrame) {
+    Tmux tmux(80, 25);
+    tmux.tmux({"pipe-pane", "-O", "-t", "e2e", "cat > " + tmux.dir + "/output"});
+    tmux.start(VIEWER);
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    const std::string output = readFile(tmux.dir + "/output");
+    const size_t queries = output.find("\x1b[c");
+    ASSERT_NE(queries, std::string::npos);
+    const size_t detection = output.find("Mouse Autodetection");
+    ASSERT_NE(detection, std::string::npos);
+    EXPECT_LT(queries, detection);
+    // Before the queries: the screen modes and the one repeat of the probe.
+    EXPECT_EQ(output.substr(0, queries).find("b\x1b[6n"), output.substr(0, queries).find('b'));
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
+// A terminal that cannot move the cursor is told so and given nothing else.
+TEST(TerminalInTmux, ADumbTerminalIsToldAndLeftAlone) {
+    for (const std::string term : {"TERM=dumb", "-u TERM"}) {
+        Tmux tmux(80, 25);
+        tmux.start("env " + term + " " VIEWER " 2>" + tmux.dir + "/err >" + tmux.dir + "/out");
+        EXPECT_EQ(tmux.exitStatus(), 1) << term;
+        EXPECT_NE(readFile(tmux.dir + "/err").find("the screen cannot be shown"), std::string::npos)
+            << readFile(tmux.dir + "/err");
+        EXPECT_EQ(tmux.format("#{alternate_on} #{mouse_any_flag}"), "0 0");
+        EXPECT_EQ(readFile(tmux.dir + "/out"), "") << term;
+    }
+}
+
+// The size notice says how to leave, and that way works.
+TEST(TerminalInTmux, CtrlCLeavesATerminalTooSmallForThePage) {
+    Tmux tmux(70, 20);
+    startRecorded(tmux);
+    ASSERT_TRUE(tmux.waitForText(1, "needs a terminal of at least 80 x 25; this one is 70 x 20"));
+    EXPECT_EQ(tmux.row(2).substr(0, 47), "Enlarge it, or press Ctrl+C to end the program.");
+    tmux.keys({"C-c"});
+    EXPECT_EQ(tmux.exitStatus(), 130);
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+    EXPECT_EQ(readFile(tmux.dir + "/stty-after"), readFile(tmux.dir + "/stty-before"));
 }
