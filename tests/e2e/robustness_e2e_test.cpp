@@ -308,6 +308,10 @@ TEST(TerminalInTmux, ARealTimeSignalGivesTheTerminalBack) {
 
 // Replies to queries nobody asked any more are dropped, however many come.
 TEST(TerminalInTmux, LateTerminalRepliesCostNoMemory) {
+#ifdef VIEWER_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so the viewer's resident "
+                    "memory says nothing here; the plain viewer is measured";
+#endif
     Tmux tmux(80, 25);
     startRecorded(tmux);
     ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
