@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test test-sanitize lint bench fuzz package clean
+.PHONY: all run test test-sanitize test-fresh deps lint bench fuzz package clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -11,16 +11,29 @@ all: build/CMakeCache.txt
 build/CMakeCache.txt:
 	cmake --preset default
 
-run: all
+# The viewer alone: the compiler toolchain is all it needs.
+run: build/CMakeCache.txt
+	cmake --build --preset default -j $(JOBS) --target docviewer-viewer
 	./build/docviewer
 
-test: all
+# What the tests need, installed where it is missing (scripts/install-deps).
+deps:
+	scripts/install-deps test
+
+# A build made before GoogleTest was there is configured again, so that it has the tests.
+test: deps
+	grep -q '^DOCVIEWER_TESTS_BUILT:INTERNAL=ON' build/CMakeCache.txt 2>/dev/null || cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 
-test-sanitize:
+test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# make test as a new user runs it: a fresh clone in a fresh Debian root (scripts/test-fresh).
+test-fresh:
+	scripts/test-fresh
 
 # The sources as .clang-format has them.
 lint:
