@@ -156,6 +156,7 @@ void askCapabilities() {
 
 Terminal& terminal() {
     if (opened) return term;
+    term.session = openSession();
     const char* type = std::getenv("TERM");
     // Told before anything is written to a terminal that would show it as garbage.
     if (!canShowScreen(type)) {
@@ -169,7 +170,7 @@ Terminal& terminal() {
         std::exit(1);
     }
     opened = true;
-    term.session = openSession();
+    takeTerminal();
     term.options = environmentOptions(type, std::getenv("COLORTERM"));
     readSize();
     askCapabilities();

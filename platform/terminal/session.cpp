@@ -208,6 +208,13 @@ const Session& openSession() {
     }
     if (tcgetattr(state.inFd, &state.saved) != 0) noTerminal(std::strerror(errno));
     if (pipe2(state.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) noTerminal(std::strerror(errno));
+    opened.inFd = state.inFd;
+    opened.outFd = state.outFd;
+    opened.wakeFd = state.wakePipe[0];
+    return opened;
+}
+
+void takeTerminal() {
     state.raw = rawModeOf(state.saved);
     for (size_t i = std::size(terminalModes); i-- > 0;) state.restore.add(terminalModes[i].reset);
     setModeBytes(false);
@@ -216,10 +223,6 @@ const Session& openSession() {
     installSignalHandlers();
     tcsetattr(state.inFd, TCSADRAIN, &state.raw);
     writeAll(state.outFd, state.resume.text, state.resume.length);
-    opened.inFd = state.inFd;
-    opened.outFd = state.outFd;
-    opened.wakeFd = state.wakePipe[0];
-    return opened;
 }
 
 void enableMouseReporting() {

@@ -10,10 +10,12 @@ struct Session {
     int wakeFd = -1;  // readable when a signal has asked for a redraw
 };
 
-// Opens the terminal (/dev/tty when standard input or output is not one), puts it in raw mode
-// and sets the screen modes. Without a terminal it says so on standard error and exits with
-// status 1.
+// Finds the terminal (/dev/tty when standard input or output is not one). Without one it says
+// so on standard error and exits with status 1.
 const Session& openSession();
+// Puts the terminal in raw mode and sets the program's screen modes; from here on every way
+// out gives it back.
+void takeTerminal();
 // Turns mouse reporting on, also for every resume after a stop.
 void enableMouseReporting();
 // Gives the terminal back as it was; idempotent and safe in a signal handler.
