@@ -16,9 +16,9 @@ run: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS) --target docviewer-viewer
 	./build/docviewer
 
-# What the tests need, installed where it is missing (scripts/install-deps).
+# What the tests need, installed where it is missing (tools/install-deps).
 deps:
-	scripts/install-deps test
+	tools/install-deps test
 
 # A build made before GoogleTest was there is configured again, so that it has the tests.
 test: deps
@@ -31,9 +31,9 @@ test-sanitize: deps
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
-# make test as a new user runs it: a fresh clone in a fresh Debian root (scripts/test-fresh).
+# make test as a new user runs it: a fresh clone in a fresh Debian root (tests/test-fresh).
 test-fresh:
-	scripts/test-fresh
+	tests/test-fresh
 
 # The sources as .clang-format has them.
 lint:
