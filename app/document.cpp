@@ -1,6 +1,6 @@
 #include "app/document.h"
 
-#include "app/blobcheck.h"
+#include "data/blobcheck.h"
 #include "data/documentregion.h"
 #include "window/fatalerror.h"
 

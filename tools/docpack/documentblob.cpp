@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/blobcheck.h"
+#include "data/blobcheck.h"
 #include "data/documentregion.h"
 #include "platform/codepage437.h"
 

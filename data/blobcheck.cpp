@@ -1,4 +1,4 @@
-#include "app/blobcheck.h"
+#include "data/blobcheck.h"
 
 #include <algorithm>
 
