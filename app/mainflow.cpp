@@ -2,6 +2,7 @@
 
 #include "app/document.h"
 #include "app/export.h"
+#include "app/pictures.h"
 #include "app/viewer.h"
 #include "input/keys.h"
 #include "mouse/mouse.h"
@@ -15,8 +16,6 @@ TextWindow* docWindow = nullptr;
 TextWindow* statusWindow = nullptr;
 int16_t menuSelection = 0;
 
-const char farewellLine[] = "|14Thanks for choosing |12Z|15O|09R|07/|11Morvenhal!";
-
 void runProgram() {
     setCursorShape(CursorShape::hidden);
     writeStandardOutput("Mouse Autodetection - Please wait...");
@@ -27,6 +26,7 @@ void runProgram() {
     docWindow = makeWindow(0, 3, 80, 22, 14, 1);
     statusWindow = makeWindow(0, 1, 80, 1, 0, 7);
     setupDocument();
+    setupPictures();
     runMainMenu();
     showExitScreen();
     endProgram(0);

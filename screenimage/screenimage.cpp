@@ -6,16 +6,17 @@
 
 namespace {
 
-// Positions are byte offsets from the start of the page, so that nothing off it is touched.
+// Positions are byte offsets from the page's first cell, so that nothing off it is touched.
 struct Decoder {
-    ptrdiff_t rowStart;
-    ptrdiff_t position;
+    uint8_t* page;
+    ptrdiff_t rowStart = 0;
+    ptrdiff_t position = 0;
     uint8_t attribute = 0;
 
     void write(uint8_t ch) {
-        if (position >= 0 && position < pageBytes) {
-            textPage[position] = ch;
-            textPage[position + 1] = attribute;
+        if (position < pageBytes) {
+            page[position] = ch;
+            page[position + 1] = attribute;
         }
         position += 2;
     }
@@ -24,8 +25,7 @@ struct Decoder {
 }  // namespace
 
 void decodeScreenImage(const uint8_t* source, uint8_t* destination, uint16_t length) {
-    const ptrdiff_t start = destination - textPage;
-    Decoder decoder{start, start};
+    Decoder decoder{destination};
     const uint8_t* end = source + length;
     for (const uint8_t* p = source; p < end;) {
         const uint8_t code = *p++;

@@ -10,9 +10,10 @@ struct ScreenImage {
     uint16_t length;
 };
 
-// Decodes the stream into the page from the cell at destination (the first cell of the page
-// in this program). Cells beyond the page are not written.
+// Decodes the stream into the page whose first cell is destination (textPage in this
+// program). Cells beyond the page's 2000 are not written.
 void decodeScreenImage(const uint8_t* source, uint8_t* destination, uint16_t length);
 
-extern const ScreenImage menuScreen;
-extern const ScreenImage exitScreen;
+// The pictures the program carries (app/pictures.h reads them from the picture region).
+extern ScreenImage menuScreen;
+extern ScreenImage exitScreen;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/documentregion.h"
+#include "data/pictureregion.h"
 
 using namespace std::string_literals;
 
@@ -27,7 +28,7 @@ TEST(Docpack, TextBecomesCodePage437Lines) {
     // clang-format on
     for (const Case& c : cases) {
         const ConvertedDocument document = convertText(c.text);
-        EXPECT_FALSE(document.problem.has_value()) << testing::PrintToString(c.text);
+        EXPECT_EQ(document.problemCount, 0u) << testing::PrintToString(c.text);
         EXPECT_EQ(document.lines, c.lines) << testing::PrintToString(c.text);
     }
 }
@@ -51,11 +52,11 @@ TEST(Docpack, WhatAViewerCannotCarryIsRefusedWithItsPlace) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        const ConvertedDocument document = convertText(c.text);
-        ASSERT_TRUE(document.problem.has_value()) << testing::PrintToString(c.text);
-        EXPECT_EQ(document.problem->line, c.line) << testing::PrintToString(c.text);
-        EXPECT_EQ(document.problem->col, c.col) << testing::PrintToString(c.text);
-        EXPECT_EQ(document.problem->message, c.message);
+        const ConvertedDocument document = convertText(c.text, ConvertOptions{false, false, true});
+        ASSERT_EQ(document.problemCount, 1u) << testing::PrintToString(c.text);
+        EXPECT_EQ(document.problems[0].line, c.line) << testing::PrintToString(c.text);
+        EXPECT_EQ(document.problems[0].col, c.col) << testing::PrintToString(c.text);
+        EXPECT_EQ(document.problems[0].message, c.message);
     }
 }
 
@@ -70,12 +71,12 @@ TEST(Docpack, ABlobOfExactly64KiBFitsAndOneByteMoreDoesNot) {
     // Each empty line takes its NUL and its table entry: 6 + 13,106 * 5 = 65,536.
     const std::string fits(13106, '\n');
     const ConvertedDocument largest = convertText(fits);
-    ASSERT_FALSE(largest.problem.has_value()) << largest.problem->message;
+    ASSERT_EQ(largest.problemCount, 0u);
     EXPECT_EQ(blobSize(largest.lines), 65536u);
     const ConvertedDocument tooLarge = convertText(fits.substr(1) + "x");
-    ASSERT_TRUE(tooLarge.problem.has_value());
-    EXPECT_EQ(tooLarge.problem->line, 13106);
-    EXPECT_EQ(tooLarge.problem->message,
+    ASSERT_EQ(tooLarge.problemCount, 1u);
+    EXPECT_EQ(tooLarge.problems[0].line, 13106);
+    EXPECT_EQ(tooLarge.problems[0].message,
               "document needs more than the 65,536 bytes a viewer can carry; reading stopped here");
 }
 
@@ -103,11 +104,11 @@ TEST(Docpack, TextInPiecesConvertsAsTheWholeText) {
                 if (!feedText(converter, std::string_view(&byte, 1))) break;
             const ConvertedDocument pieces = finishText(converter);
             EXPECT_EQ(pieces.lines, whole.lines) << testing::PrintToString(text) << wrap;
-            EXPECT_EQ(pieces.problem.has_value(), whole.problem.has_value())
+            ASSERT_EQ(pieces.problems.size(), whole.problems.size())
                 << testing::PrintToString(text);
-            if (whole.problem && pieces.problem) {
-                EXPECT_EQ(pieces.problem->col, whole.problem->col) << testing::PrintToString(text);
-            }
+            for (size_t i = 0; i < whole.problems.size(); ++i)
+                EXPECT_EQ(pieces.problems[i].col, whole.problems[i].col)
+                    << testing::PrintToString(text);
         }
 }
 
@@ -121,8 +122,8 @@ TEST(Docpack, ConversionStopsWhereTheDocumentStopsFitting) {
     while (feedText(converter, piece)) ASSERT_LT(++pieces, 10);
     EXPECT_LE(blobSize(converter.document.lines), maxBlobSize);
     const ConvertedDocument document = finishText(converter);
-    ASSERT_TRUE(document.problem.has_value());
-    EXPECT_EQ(document.problem->line, 1);
+    ASSERT_EQ(document.problemCount, 1u);
+    EXPECT_EQ(document.problems[0].line, 1);
 }
 
 TEST(Docpack, ADamagedBlobIsRefusedWithWhatIsWrong) {
@@ -190,4 +191,91 @@ TEST(Docpack, AFileWithoutExactlyOneRegionIsNoViewer) {
     std::vector<uint8_t> small(1000, 0);
     std::copy(marker.begin(), marker.end(), small.begin() + 10);
     EXPECT_FALSE(findDocumentRegion(small).offset.has_value());
+}
+
+// Typography that code page 437 lacks gets its obvious stand-in, counted; --strict refuses it.
+TEST(Docpack, TypographyGetsItsStandIns) {
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a\xE2\x80\x90" "b \xE2\x80\x93 c \xE2\x80\x94 d \xE2\x88\x92" "e", "a-b - c - d -e"},
+        {"\xE2\x80\x98it\xE2\x80\x99s\xE2\x80\x99 \xE2\x80\x9Cquoted\xE2\x80\x9D", "'it's' \"quoted\""},
+        {"wait\xE2\x80\xA6", "wait..."},
+        {"\xC2\xA9 2026 \xC2\xAE \xE2\x84\xA2 5\xE2\x82\xAC", "(c) 2026 (R) (TM) 5EUR"},
+        {"no\xC2\xA0" "break soft\xC2\xAD" "hyphen", "no break softhyphen"},
+        {"\xE2\x80\xA2 item", "\xF9 item"},
+        {"a \xE2\x86\x92 b \xE2\x86\x90 c", "a -> b <- c"},
+        {"caf\xC3\xA9 \xE2\x94\x80", "caf\x82 \xC4"},  // what the code page has stays itself
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const ConvertedDocument document = convertText(c.text);
+        EXPECT_EQ(document.problemCount, 0u) << c.text;
+        EXPECT_EQ(document.lines, std::vector<std::string>{c.line}) << c.text;
+        ConvertOptions strict;
+        strict.strict = true;
+        if (!document.replacements.empty()) {
+            EXPECT_GT(convertText(c.text, strict).problemCount, 0u) << c.text;
+        }
+    }
+    const ConvertedDocument counted =
+        convertText("\xE2\x80\x94 one \xE2\x80\x94 two\n\xE2\x80\xA6 \xE2\x80\x94");
+    ASSERT_EQ(counted.replacements.size(), 2u);
+    EXPECT_EQ(counted.replacements[0].ch, U'\u2014');
+    EXPECT_EQ(counted.replacements[0].count, 3u);
+    EXPECT_EQ(counted.replacements[1].by, "...");
+    EXPECT_EQ(counted.replacements[1].count, 1u);
+}
+
+// What cannot be carried is told all at once, as a compiler does: the first twenty, and how
+// many more there are.
+TEST(Docpack, EveryProblemIsToldInOneRun) {
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += "line \x01\n";
+    text += std::string(85, 'x') + "\n\xE2\x98\xBA\n";
+    const ConvertedDocument document = convertText(text);
+    EXPECT_EQ(document.problemCount, 27u);
+    ASSERT_EQ(document.problems.size(), problemsKept);
+    EXPECT_EQ(document.problems[0].line, 1);
+    EXPECT_EQ(document.problems[19].line, 20);
+    EXPECT_EQ(convertText("a\x01"
+                          "b\x02"
+                          "c")
+                  .problemCount,
+              2u);
+    const ConvertedDocument smile = convertText("\xE2\x98\xBA \xE2\x8C\x82");
+    ASSERT_EQ(smile.problemCount, 2u);
+    EXPECT_EQ(
+        smile.problems[0].message,
+        "character U+263A '\xE2\x98\xBA' is code page 437's picture of the control byte 0x01, "
+        "and a viewer carries only printable bytes");
+    EXPECT_EQ(smile.problems[1].col, 3);
+    EXPECT_NE(smile.problems[1].message.find("control byte 0x7F"), std::string::npos);
+}
+
+TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
+    const std::vector<uint8_t> menu = {1, 'a', 24, 0}, closing = {2, 'b', 0};
+    const std::vector<uint8_t> content = pictureRegionContent(menu, closing, "|14bye");
+    std::vector<uint8_t> region(pictureRegionSize, 0);
+    std::copy(content.begin(), content.end(), region.begin());
+    CarriedPictures carried;
+    ASSERT_TRUE(readPictureRegion(region.data(), carried));
+    EXPECT_EQ(std::vector<uint8_t>(carried.menu.bytes, carried.menu.bytes + carried.menu.length),
+              menu);
+    EXPECT_EQ(carried.closing.length, 3);
+    EXPECT_STREQ(carried.farewell, "|14bye");
+    // A length that runs past the region, or a farewell without its end.
+    std::vector<uint8_t> damaged = region;
+    damaged[0] = damaged[1] = 0xFF;
+    EXPECT_FALSE(readPictureRegion(damaged.data(), carried));
+    damaged = region;
+    damaged[content.size() - 1] = 'x';
+    EXPECT_FALSE(readPictureRegion(damaged.data(), carried));
+    // The build's own region holds the project's pictures.
+    ASSERT_TRUE(readPictureRegion(pictureRegion.data(), carried));
+    EXPECT_EQ(std::string(carried.farewell),
+              "|14Thanks for choosing |12Z|15O|09R|07/|11Morvenhal!");
 }

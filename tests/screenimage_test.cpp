@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
+#include "tests/support/files.h"
 #include "tests/support/goldenscreen.h"
 #include "tools/imgpack/imageencoder.h"
 
@@ -120,20 +121,87 @@ TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
     for (int i = 0; i < 25; ++i) rows += "|" + std::string(80, ' ') + "|\n";
     std::string dots;
     for (int i = 0; i < 25; ++i) dots += "|" + std::string(80, '.') + "|\n";
-    EXPECT_TRUE(
-        parsePictureSource("glyphs\n" + rows + "foreground\n" + dots + "background\n" + dots)
-            .picture);
-
-    const PictureSource shortRow = parsePictureSource("glyphs\n|abc|\n");
-    EXPECT_EQ(shortRow.line, 2);
-    EXPECT_EQ(shortRow.problem, "a row has 80 cells between | marks");
+    const std::string good = "glyphs\n" + rows + "foreground\n" + dots + "background\n" + dots;
+    ASSERT_TRUE(parsePictureSource(good).picture);
     std::string badColour = dots;
     badColour[5] = 'G';
-    const PictureSource colour = parsePictureSource("glyphs\n" + rows + "foreground\n" + badColour);
-    EXPECT_EQ(colour.line, 28);
-    EXPECT_EQ(colour.col, 6);
-    const PictureSource missing = parsePictureSource("glyphs\n" + rows);
-    EXPECT_EQ(missing.problem, "each layer needs 25 rows");
+    std::string badGlyph = rows;
+    badGlyph.replace(3, 1, "\xE2\x82\xAC");  // the euro sign
+    struct Case {
+        std::string source;
+        int line, col;
+        std::string problem;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"glyphs\n|abc|\n", 2, 1, "a row has 80 cells between | marks"},
+        {"glyphs\n" + rows + "foreground\n" + badColour, 28, 6, "a colour is a digit of 0123456789ABCDEF or ."},
+        {"glyphs\n" + badGlyph, 2, 4, "no code page 437 glyph for this character"},
+        {"glyphs\n" + rows, 26, 1, "the layer \"foreground\" needs 25 rows; it has 0"},
+        {"# a comment\nblink\n", 2, 1, "expected a layer name or a row between | marks"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const PictureSource source = parsePictureSource(c.source);
+        EXPECT_FALSE(source.picture.has_value()) << c.problem;
+        EXPECT_EQ(source.problem, c.problem);
+        EXPECT_EQ(source.line, c.line) << c.problem;
+        EXPECT_EQ(source.col, c.col) << c.problem;
+    }
+}
+
+// The menu paints its choices over rows 17 and 18: a menu picture must show something there.
+TEST(ScreenImage, AMenuPictureMustShowItsChoices) {
+    std::string rows, white, black;
+    for (int i = 0; i < 25; ++i) {
+        rows += "|" + std::string(80, i == 16 ? 'x' : ' ') + "|\n";
+        white += "|" + std::string(80, 'F') + "|\n";
+        black += "|" + std::string(80, '0') + "|\n";
+    }
+    PictureSource source =
+        parsePictureSource("glyphs\n" + rows + "foreground\n" + white + "background\n" + black);
+    ASSERT_TRUE(source.picture.has_value());
+    EXPECT_EQ(menuPictureProblem(source),
+              "row 18 shows nothing in columns 27 to 54, where the menu shows its choices");
+    EXPECT_EQ(source.line, 19);
+    EXPECT_EQ(source.col, 28);
+    // Black on black shows nothing either.
+    PictureSource unseen =
+        parsePictureSource("glyphs\n" + rows + "foreground\n" + black + "background\n" + black);
+    EXPECT_NE(menuPictureProblem(unseen).find("row 17 shows nothing"), std::string::npos);
+    PictureSource menu = parsePictureSource(readFile(std::string(DATA_DIR) + "/menuscreen.txt"));
+    EXPECT_EQ(menuPictureProblem(menu), "");
+}
+
+TEST(ScreenImage, FarewellLinesAreCheckedAsTheyAreCoded) {
+    struct Case {
+        std::string line;
+        std::string coded;
+        int col;
+        std::string problem;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"|14Bye, caf\xC3\xA9!", "|14Bye, caf\x82!", 0, ""},
+        {"|16|12blinking", "|16|12blinking", 0, ""},
+        {std::string(80, 'x') + "|07", std::string(80, 'x') + "|07", 0, ""},
+        {std::string(81, 'x'), "", 81, "the farewell shows more than 80 characters"},
+        {"ok |1x", "", 4, "| begins a colour code: two digits, 00 to 15 a colour, 16 blinking"},
+        {"ok |17", "", 4, "| begins a colour code: two digits, 00 to 15 a colour, 16 blinking"},
+        {"end |", "", 5, "| begins a colour code: two digits, 00 to 15 a colour, 16 blinking"},
+        {"\xE2\x98\xBA smile", "", 1, "this character has no printable code page 437 form"},
+        {"bad \xFF", "", 5, "invalid UTF-8"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const FarewellSource farewell = parseFarewell(c.line);
+        EXPECT_EQ(farewell.coded, c.coded) << c.line;
+        EXPECT_EQ(farewell.col, c.col) << c.line;
+        EXPECT_EQ(farewell.problem, c.problem) << c.line;
+        if (c.problem.empty()) {
+            EXPECT_EQ(parseFarewell(farewellText(farewell.coded)).coded, farewell.coded);
+        }
+    }
 }
 
 TEST(ScreenImage, MenuPictureFollowsItsLayout) {

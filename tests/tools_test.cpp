@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,7 +55,7 @@ TEST_F(ToolTest, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
     // clang-format off
     const Case cases[] = {
         {"fine\n" + std::string(81, 'x') + "\n", ":2:81: line is longer than 80 characters (--wrap folds long lines)"},
-        {"5 \xE2\x82\xAC\n", ":1:3: character U+20AC '\xE2\x82\xAC' has no code page 437 form"},
+        {"5 \xE2\x98\x83\n", ":1:3: character U+2603 '\xE2\x98\x83' has no code page 437 form"},
         {"ok\n\xC3(\n", ":2:1: invalid UTF-8 (byte 0xC3)"},
         {"a\fb\n", ":1:2: control character U+000C cannot be shown; only tab is allowed"},
         {std::string("a\0b\n", 4), ":1:2: control character U+0000 cannot be shown; only tab is allowed"},
@@ -163,7 +164,10 @@ TEST_F(ToolTest, CheckSaysWhatAViewerWouldCarry) {
     EXPECT_EQ(ran.out,
               path("doc.txt") +
                   ":\n  lines         3\n  empty lines   1\n  longest line  5 characters (line 3)\n"
-                  "  blob          29 bytes\n  room left     65,507 of 65,536 bytes\n");
+                  "  blob          29 bytes\n  room left     65,507 of 65,536 bytes\n"
+                  "  menu picture  as the base viewer has it\n"
+                  "  closing       as the base viewer has it\n"
+                  "  farewell      as the base viewer has it\n");
 }
 
 TEST_F(ToolTest, UsageErrorsHelpAndVersion) {
@@ -173,19 +177,139 @@ TEST_F(ToolTest, UsageErrorsHelpAndVersion) {
                                                  {"a", "b", "-o", "c"},
                                                  {"--check", "--extract", "x"},
                                                  {"--extract", "v", "-o", "w"},
+                                                 {"--pictures", "v"},
+                                                 {"--extract", "v", "--menu", "m.txt"},
                                                  {"-o"}}) {
         const Ran ran = docpack(args);
         EXPECT_EQ(ran.status, 2) << testing::PrintToString(args);
-        EXPECT_NE(ran.err.find("usage: docpack"), std::string::npos);
+        // One line, and where to look.
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_NE(ran.err.find("see docpack --help"), std::string::npos) << ran.err;
     }
-    EXPECT_EQ(docpack({"--help"}).status, 0);
-    EXPECT_NE(docpack({"--help"}).out.find("--extract"), std::string::npos);
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_EQ(docpack({help}).status, 0);
+        EXPECT_NE(docpack({help}).out.find("--pictures"), std::string::npos);
+    }
     EXPECT_EQ(docpack({"--version"}).out.rfind("docpack ", 0), 0u);
 }
 
+TEST_F(ToolTest, TheViewerAnswersHelpAndVersionWithoutATerminal) {
+    const Ran help = run({VIEWER, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: docviewer", 0), 0u);
+    const Ran version = run({VIEWER, "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("docviewer ", 0), 0u);
+    const Ran wrong = run({VIEWER, "--frobnicate"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err, "docviewer: unexpected argument '--frobnicate'; see docviewer --help\n");
+}
+
+TEST_F(ToolTest, TextFromStandardInputAndTypographyReplaced) {
+    const Ran made = docpack({"-", "-o", path("viewer"), "--base", VIEWER},
+                             "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 "
+                             "done\xE2\x80\xA6\n");
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err,
+              "<stdin>: replaced U+2014 '\xE2\x80\x94' with '-', 2 times\n"
+              "<stdin>: replaced U+201C '\xE2\x80\x9C' with '\"', 1 time\n"
+              "<stdin>: replaced U+201D '\xE2\x80\x9D' with '\"', 1 time\n"
+              "<stdin>: replaced U+2026 '\xE2\x80\xA6' with '...', 1 time\n");
+    EXPECT_EQ(docpack({"--extract", path("viewer")}).out, "Caf\xC3\xA9 - \"quoted\" - done...\n");
+    const Ran strict = docpack({"--strict", "--check", "-"}, "a \xE2\x80\x94 b\n");
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err,
+              "<stdin>:1:3: character U+2014 '\xE2\x80\x94' has no code page 437 form\n");
+}
+
+TEST_F(ToolTest, ManyProblemsAreToldAtOnce) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "bad \x01 line\n";
+    const Ran ran = docpack({"--check", file("bad.txt", text)});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 21) << ran.err;
+    EXPECT_NE(ran.err.find(path("bad.txt") + ":20:5: control character U+0001"), std::string::npos);
+    EXPECT_NE(ran.err.find(path("bad.txt") + ": and 10 more\n"), std::string::npos);
+}
+
+// An author starts from the pictures of any viewer, edits them and gives them back.
+TEST_F(ToolTest, PicturesComeOutAsSourcesAndGoBackIn) {
+    const Ran out = docpack({"--pictures", VIEWER, path("pictures")});
+    ASSERT_EQ(out.status, 0) << out.err;
+    const std::string menu = readFile(path("pictures/menu.txt"));
+    EXPECT_NE(menu.find("D O X   D E P A R T M E N T !"), std::string::npos);
+    EXPECT_EQ(readFile(path("pictures/farewell.txt")),
+              "|14Thanks for choosing |12Z|15O|09R|07/|11Morvenhal!\n");
+    // Given back unchanged, they make the base again, byte for byte.
+    const std::string farewell = "|14Thanks for choosing |12Z|15O|09R|07/|11Morvenhal!";
+    const std::string text =
+        file("walk.txt", readFile(std::string(DATA_DIR) + "/walkthrough-long.txt"));
+    ASSERT_EQ(
+        docpack({text, "-o", path("same"), "--base", VIEWER, "--menu", path("pictures/menu.txt"),
+                 "--closing", path("pictures/closing.txt"), "--farewell", farewell})
+            .status,
+        0);
+    EXPECT_EQ(readFile(path("same")), readFile(VIEWER));
+
+    std::string mine = menu;
+    const size_t title = mine.find("D O X   D E P A R T M E N T !");
+    mine.replace(title, 29, "  M Y   O W N   N O T E S    ");
+    file("mine.txt", mine);
+    const Ran made = docpack({text, "-o", path("mine"), "--base", VIEWER, "--menu",
+                              path("mine.txt"), "--farewell", "|10Goodbye from |15me"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(docpack({"--pictures", path("mine"), path("back")}).status, 0);
+    EXPECT_NE(readFile(path("back/menu.txt")).find("M Y   O W N   N O T E S"), std::string::npos);
+    EXPECT_EQ(readFile(path("back/closing.txt")), readFile(path("pictures/closing.txt")));
+    EXPECT_EQ(readFile(path("back/farewell.txt")), "|10Goodbye from |15me\n");
+    const Ran check = docpack({"--check", text, "--menu", path("mine.txt")});
+    EXPECT_NE(check.out.find("  menu picture  "), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("bytes, from " + path("mine.txt")), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("  farewell      as the base viewer has it"), std::string::npos);
+}
+
+TEST_F(ToolTest, BadPicturesAndFarewellsAreRefusedWithTheirPlace) {
+    ASSERT_EQ(docpack({"--pictures", VIEWER, path("pictures")}).status, 0);
+    std::string menu = readFile(path("pictures/menu.txt"));
+    const std::string text = file("doc.txt", "hello\n");
+    std::string emptyChoices = menu;
+    const size_t choice = emptyChoices.find("Use our own viewer");
+    emptyChoices.replace(choice, 18, std::string(18, ' '));
+    const size_t other = emptyChoices.find("Create ASCII DoX");
+    emptyChoices.replace(other, 16, std::string(16, ' '));
+    std::string wide = menu;
+    wide.insert(wide.find("|\n", wide.find("glyphs")), " ");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--menu", file("empty.txt", emptyChoices)},
+         path("empty.txt") + ":23:28: row 17 shows nothing in columns 27 to 54, where the menu "
+                             "shows its choices\n"},
+        {{"--closing", file("wide.txt", wide)},
+         path("wide.txt") + ":7:1: a row has 80 cells between | marks\n"},
+        {{"--farewell", "|99 too bright"},
+         "docpack: --farewell: column 1: | begins a colour code: two digits, 00 to 15 a colour, 16 "
+         "blinking\n"},
+        {{"--menu", path("missing.txt")},
+         "docpack: " + path("missing.txt") + ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {text, "-o", path("out"), "--base", VIEWER};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran ran = docpack(args);
+        EXPECT_EQ(ran.status, 1) << c.message;
+        EXPECT_EQ(ran.err, c.message);
+        EXPECT_FALSE(fs::exists(path("out")));
+    }
+}
+
 TEST_F(ToolTest, ImgpackSaysWhereAPictureSourceIsWrong) {
+    const std::string good = std::string(DATA_DIR) + "/exitscreen.txt";
+    const std::string farewell = std::string(DATA_DIR) + "/farewell.txt";
     const Ran ran =
-        run({IMGPACK, file("bad.txt", "glyphs\n|short|\n"), "picture", path("out.cpp")});
+        run({IMGPACK, file("bad.txt", "glyphs\n|short|\n"), good, farewell, path("out.cpp")});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, path("bad.txt") + ":2:1: a row has 80 cells between | marks\n");
     EXPECT_FALSE(fs::exists(path("out.cpp")));
@@ -286,7 +410,15 @@ TEST_F(ToolTest, AFolderOrAnEndlessTextIsAClearError) {
     EXPECT_EQ(endless.err,
               "/dev/stdin:13107:1: document needs more than the 65,536 bytes a viewer can carry; "
               "reading stopped here\n");
+    // So is one of nothing but what a viewer cannot carry.
     const Ran zeros = docpack({"--check", "/dev/zero"});
     EXPECT_EQ(zeros.status, 1);
-    EXPECT_NE(zeros.err.find("/dev/zero:1:1: control character U+0000"), std::string::npos);
+    EXPECT_EQ(zeros.err.rfind("/dev/zero:1:1: control character U+0000", 0), 0u) << zeros.err;
+    EXPECT_NE(zeros.err.find("/dev/zero: and 65,511 more\n/dev/zero:1:65531: document needs more"),
+              std::string::npos)
+        << zeros.err;
+    const Ran endlessLine =
+        run({"sh", "-c", std::string("yes 2>/dev/null | tr -d '\\n' | ") + DOCPACK + " --check -"});
+    EXPECT_EQ(endlessLine.status, 1);
+    EXPECT_NE(endlessLine.err.find("reading stopped here"), std::string::npos) << endlessLine.err;
 }

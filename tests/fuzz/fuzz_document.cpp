@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.wrap = (data[0] & 2) != 0;
     const ConvertedDocument document =
         convertText(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), options);
-    if (document.problem) {
-        if (document.problem->line < 1 || document.problem->col < 1) std::abort();
+    if (document.problemCount > 0) {
+        if (document.problems.empty() || document.problems.size() > problemsKept + 1) std::abort();
+        for (const DocumentProblem& problem : document.problems)
+            if (problem.line < 1 || problem.col < 1) std::abort();
         return 0;
     }
     for (const std::string& line : document.lines)

@@ -8,6 +8,7 @@
 
 #include "app/document.h"
 #include "app/mainflow.h"
+#include "app/pictures.h"
 #include "app/search.h"
 #include "app/viewer.h"
 #include "data/documentregion.h"
@@ -34,7 +35,7 @@ std::vector<std::string> sampleLines(const std::string& file) {
     std::stringstream text;
     text << in.rdbuf();
     ConvertedDocument document = convertText(text.str());
-    EXPECT_FALSE(document.problem.has_value()) << file;
+    EXPECT_EQ(document.problemCount, 0u) << file;
     return document.lines;
 }
 
@@ -54,6 +55,7 @@ void resetProgramState() {
     fieldBackground = 4;
     fillChar = 0xB0;
     screenWindow = TextWindow(0, 0, 80, 25, 0, 1);
+    setupPictures();
 }
 
 namespace {

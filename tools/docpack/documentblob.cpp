@@ -32,9 +32,46 @@ namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-bool fail(TextConverter& c, int col, std::string message) {
-    c.document.problem = DocumentProblem{c.lineNumber, col, std::move(message)};
-    return false;
+// kept: the problem is told even after the first problemsKept (the one that stops reading).
+void note(TextConverter& c, int col, std::string message, bool kept = false) {
+    ++c.refusedBytes;
+    if (c.document.problems.size() < problemsKept || kept)
+        c.document.problems.push_back({c.lineNumber, col, std::move(message)});
+    ++c.document.problemCount;
+}
+
+struct StandIn {
+    char32_t ch;
+    std::string_view by;
+};
+// What typography has that code page 437 has not, and what stands in for it. The bullet
+// becomes the code page's bullet operator; its own bullet is a control byte's picture.
+constexpr StandIn standIns[] = {
+    {0x2010, "-"},   {0x2011, "-"},   {0x2012, "-"},    {0x2013, "-"},   {0x2014, "-"},
+    {0x2015, "-"},   {0x2212, "-"},   {0x2018, "'"},    {0x2019, "'"},   {0x201A, "'"},
+    {0x201B, "'"},   {0x2032, "'"},   {0x201C, "\""},   {0x201D, "\""},  {0x201E, "\""},
+    {0x201F, "\""},  {0x2033, "\""},  {0x2039, "<"},    {0x203A, ">"},   {0x2026, "..."},
+    {0x00A9, "(c)"}, {0x00AE, "(R)"}, {0x2122, "(TM)"}, {0x20AC, "EUR"}, {0x00D7, "x"},
+    {0x00A0, " "},   {0x2002, " "},   {0x2003, " "},    {0x2009, " "},   {0x202F, " "},
+    {0x00AD, ""},    {0x200B, ""},    {0x2022, "\xF9"}, {0x2192, "->"},  {0x2190, "<-"},
+    {0x2194, "<->"}, {0x21D2, "=>"},  {0x21D0, "<="},
+};
+
+// The control byte whose picture the character is (the code page shows 0x01 as a smiling
+// face), or 0.
+int controlPictureOf(char32_t ch) {
+    for (int byte = 1; byte < 0x80; byte = byte == 0x1F ? 0x7F : byte + 1)
+        if (glyphOf(static_cast<uint8_t>(byte)) == ch) return byte;
+    return 0;
+}
+
+void countReplacement(TextConverter& c, char32_t ch, std::string_view by) {
+    for (Replacement& replacement : c.document.replacements)
+        if (replacement.ch == ch) {
+            ++replacement.count;
+            return;
+        }
+    c.document.replacements.push_back({ch, by, 1});
 }
 
 // A line that has grown past 80 characters is folded at once, at the last space that lets its
@@ -59,6 +96,7 @@ void fold(TextConverter& c) {
 }
 
 void endLine(TextConverter& c) {
+    c.lineTooLong = false;
     c.document.lines.push_back(c.line);
     c.blobBytes += c.line.size() + 5;
     c.line.clear();
@@ -70,10 +108,13 @@ void endLine(TextConverter& c) {
 
 // Whether the lines so far and the open one (once ended) still fit a viewer.
 bool fits(TextConverter& c, size_t openLine) {
-    if (c.blobBytes + openLine <= maxBlobSize) return true;
-    return fail(c, c.charNumber > 0 ? c.charNumber : 1,
-                "document needs more than the " + withThousands(maxBlobSize) +
-                    " bytes a viewer can carry; reading stopped here");
+    if (c.blobBytes + c.refusedBytes + openLine <= maxBlobSize) return true;
+    note(c, c.charNumber > 0 ? c.charNumber : 1,
+         "document needs more than the " + withThousands(maxBlobSize) +
+             " bytes a viewer can carry; reading stopped here",
+         true);
+    c.stopped = true;
+    return false;
 }
 
 bool fitsWithOpenLine(TextConverter& c) {
@@ -81,35 +122,50 @@ bool fitsWithOpenLine(TextConverter& c) {
 }
 
 void append(TextConverter& c, char byte) {
+    if (!c.options.wrap && c.column == maxLineLength) {
+        if (!c.lineTooLong)
+            note(c, c.charNumber,
+                 "line is longer than " + std::to_string(maxLineLength) +
+                     " characters (--wrap folds long lines)");
+        else
+            ++c.refusedBytes;
+        c.lineTooLong = true;
+        return;
+    }
     ++c.column;
     if (c.skippingSpaces && byte == ' ') return;
     c.skippingSpaces = false;
     c.line += byte;
 }
 
-// One character of the text: false when it cannot be carried.
-bool take(TextConverter& c, char32_t ch) {
+// One character of the text; what cannot be carried is noted and left out.
+void take(TextConverter& c, char32_t ch) {
     ++c.charNumber;
+    const std::optional<std::string_view> standIn =
+        c.options.strict ? std::nullopt : standInFor(ch);
     if (ch == '\t') {
         do append(c, ' ');
-        while (c.column % 8 != 0);
+        while (c.column % 8 != 0 && !c.lineTooLong);
     } else if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) {
-        return fail(
+        note(
             c, c.charNumber,
             "control character " + describeCharacter(ch) + " cannot be shown; only tab is allowed");
-    } else {
-        const int byte = printableByteOf(ch);
-        if (byte < 0)
-            return fail(c, c.charNumber,
-                        "character " + describeCharacter(ch) + " has no code page 437 form");
+    } else if (standIn) {
+        countReplacement(c, ch, *standIn);
+        for (const char byte : *standIn) append(c, byte);
+    } else if (const int byte = printableByteOf(ch); byte >= 0) {
         append(c, static_cast<char>(byte));
+    } else if (const int control = controlPictureOf(ch); control != 0) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", control);
+        note(c, c.charNumber,
+             "character " + describeCharacter(ch) +
+                 " is code page 437's picture of the control byte " + code +
+                 ", and a viewer carries only printable bytes");
+    } else {
+        note(c, c.charNumber, "character " + describeCharacter(ch) + " has no code page 437 form");
     }
-    if (!c.options.wrap && c.column > maxLineLength)
-        return fail(c, c.charNumber,
-                    "line is longer than " + std::to_string(maxLineLength) +
-                        " characters (--wrap folds long lines)");
     if (c.options.wrap) fold(c);
-    return true;
 }
 
 std::string invalidUtf8(uint8_t byte) {
@@ -120,8 +176,14 @@ std::string invalidUtf8(uint8_t byte) {
 
 }  // namespace
 
+std::optional<std::string_view> standInFor(char32_t ch) {
+    for (const StandIn& standIn : standIns)
+        if (standIn.ch == ch) return standIn.by;
+    return std::nullopt;
+}
+
 bool feedText(TextConverter& c, std::string_view piece) {
-    if (c.document.problem) return false;
+    if (c.stopped) return false;
     std::string joined;
     if (!c.pending.empty()) {
         joined = c.pending + std::string(piece);
@@ -162,26 +224,29 @@ bool feedText(TextConverter& c, std::string_view piece) {
                 c.pending = piece.substr(start);
                 return true;
             }
-            if (result == Utf8Result::invalid)
-                return fail(c, c.charNumber + 1, invalidUtf8(static_cast<uint8_t>(piece[start])));
+            if (result == Utf8Result::invalid) {
+                note(c, ++c.charNumber, invalidUtf8(static_cast<uint8_t>(piece[start])));
+                continue;
+            }
         }
-        if (!take(c, ch) || !fitsWithOpenLine(c)) return false;
+        take(c, ch);
+        if (!fitsWithOpenLine(c)) return false;
     }
     return true;
 }
 
 ConvertedDocument finishText(TextConverter& c) {
-    if (!c.document.problem) {
+    if (!c.stopped) {
         if (!c.started) {  // a text shorter than a byte-order mark
             const std::string text = std::move(c.pending);
             c.pending.clear();
             c.started = true;
             feedText(c, text);
         }
-        if (!c.document.problem && !c.pending.empty())
-            fail(c, c.charNumber + 1, invalidUtf8(static_cast<uint8_t>(c.pending[0])));
+        if (!c.pending.empty())
+            note(c, ++c.charNumber, invalidUtf8(static_cast<uint8_t>(c.pending[0])));
         // Any character begins a line, which ends with the text.
-        if (!c.document.problem && c.charNumber > 0 && fits(c, c.line.size() + 5)) endLine(c);
+        if (!c.stopped && c.charNumber > 0 && fits(c, c.line.size() + 5)) endLine(c);
     }
     return std::move(c.document);
 }
@@ -245,17 +310,22 @@ ReadDocument readBlob(const uint8_t* region, size_t size) {
     return {lines, ""};
 }
 
-RegionSearch findDocumentRegion(const std::vector<uint8_t>& image) {
-    const std::string_view marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
+RegionSearch findRegion(const std::vector<uint8_t>& image, std::string_view marker,
+                        size_t regionSize, const std::string& what) {
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     const size_t found = bytes.find(marker);
-    if (found == std::string_view::npos) return {std::nullopt, "not a viewer: no document region"};
+    if (found == std::string_view::npos) return {std::nullopt, "not a viewer: no " + what};
     if (bytes.find(marker, found + 1) != std::string_view::npos)
-        return {std::nullopt, "not a viewer: more than one document region marker"};
-    const size_t markerEnd = found + documentRegionMarkerSize;
-    if (markerEnd < documentRegionSize)
-        return {std::nullopt, "not a viewer: document region marker too close to the start"};
-    return {markerEnd - documentRegionSize, ""};
+        return {std::nullopt, "not a viewer: more than one " + what + " marker"};
+    const size_t markerEnd = found + marker.size();
+    if (markerEnd < regionSize)
+        return {std::nullopt, "not a viewer: " + what + " marker too close to the start"};
+    return {markerEnd - regionSize, ""};
+}
+
+RegionSearch findDocumentRegion(const std::vector<uint8_t>& image) {
+    return findRegion(image, std::string_view(DOCUMENT_REGION_MARKER, documentRegionMarkerSize),
+                      documentRegionSize, "document region");
 }
 
 void stampDocument(std::vector<uint8_t>& image, size_t regionOffset,

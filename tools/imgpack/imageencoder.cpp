@@ -1,5 +1,6 @@
 #include "tools/imgpack/imageencoder.h"
 
+#include <cctype>
 #include <sstream>
 
 #include "platform/codepage437.h"
@@ -99,6 +100,7 @@ PictureSource parsePictureSource(std::string_view text) {
             return fail(1, "expected a layer name or a row between | marks");
         int& row = rowsRead[static_cast<int>(layer)];
         if (row >= 25) return fail(1, "more than 25 rows in this layer");
+        if (layer == Layer::glyphs) source.glyphLines[static_cast<size_t>(row)] = lineNumber;
         std::vector<char32_t> cells;
         for (size_t pos = 1; pos < line.size();) {
             char32_t ch = 0;
@@ -131,8 +133,11 @@ PictureSource parsePictureSource(std::string_view text) {
         }
         ++row;
     }
+    constexpr const char* layerNames[] = {"", "glyphs", "foreground", "background"};
     for (int layerIndex = 1; layerIndex <= 3; ++layerIndex)
-        if (rowsRead[layerIndex] != 25) return fail(1, "each layer needs 25 rows");
+        if (rowsRead[layerIndex] != 25)
+            return fail(1, std::string("the layer \"") + layerNames[layerIndex] +
+                               "\" needs 25 rows; it has " + std::to_string(rowsRead[layerIndex]));
     for (size_t i = 0; i < 2000; ++i) {
         if ((foregrounds[i] < 0) != (backgrounds[i] < 0)) {
             lineNumber = 0;
@@ -144,4 +149,89 @@ PictureSource parsePictureSource(std::string_view text) {
     }
     source.picture = picture;
     return source;
+}
+
+std::string pictureSourceText(const Picture& picture, std::string_view heading) {
+    std::string out(heading);
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    for (const char* layer : {"glyphs", "foreground", "background"}) {
+        out += layer;
+        out += '\n';
+        for (int row = 0; row < 25; ++row) {
+            out += '|';
+            for (int col = 0; col < 80; ++col) {
+                const PictureCell& cell = picture[static_cast<size_t>(row * 80 + col)];
+                if (layer[0] == 'g')
+                    out += glyphUtf8(cell.attribute < 0 ? ' ' : cell.ch);
+                else if (cell.attribute < 0)
+                    out += '.';
+                else
+                    out += digits[static_cast<size_t>(layer[0] == 'f' ? cell.attribute & 0x0F
+                                                                      : (cell.attribute >> 4) & 7)];
+            }
+            out += "|\n";
+        }
+    }
+    return out;
+}
+
+std::string menuPictureProblem(PictureSource& source) {
+    for (const int row : {17, 18}) {
+        bool shows = false;
+        for (int col = 27; col <= 54; ++col) {
+            const PictureCell& cell =
+                (*source.picture)[static_cast<size_t>((row - 1) * 80 + col - 1)];
+            // Seen only where the glyph is not blank and not drawn in its own background.
+            const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
+            shows = shows || (cell.attribute >= 0 && !blank &&
+                              (cell.attribute & 0x0F) != ((cell.attribute >> 4) & 0x07));
+        }
+        if (!shows) {
+            source.line = source.glyphLines[static_cast<size_t>(row - 1)];
+            source.col = 28;  // column 27 of the row, after its | mark
+            return "row " + std::to_string(row) +
+                   " shows nothing in columns 27 to 54, where the menu shows its choices";
+        }
+    }
+    return "";
+}
+
+FarewellSource parseFarewell(std::string_view utf8) {
+    FarewellSource out;
+    int shown = 0;
+    auto fail = [&out](int col, std::string problem) {
+        out.col = col;
+        out.problem = std::move(problem);
+        out.coded.clear();
+        return out;
+    };
+    int col = 0;
+    for (size_t pos = 0; pos < utf8.size();) {
+        ++col;
+        char32_t ch = 0;
+        if (decodeUtf8(utf8, pos, ch) != Utf8Result::ok) return fail(col, "invalid UTF-8");
+        if (ch == '|') {
+            const std::string_view code = utf8.substr(pos, 2);
+            if (code.size() < 2 || !isdigit(static_cast<unsigned char>(code[0])) ||
+                !isdigit(static_cast<unsigned char>(code[1])) || std::stoi(std::string(code)) > 16)
+                return fail(col,
+                            "| begins a colour code: two digits, 00 to 15 a colour, 16 blinking");
+            out.coded += '|';
+            out.coded += code;
+            pos += 2;
+            col += 2;
+            continue;
+        }
+        const int byte = printableByteOf(ch);
+        if (byte < 0) return fail(col, "this character has no printable code page 437 form");
+        out.coded += static_cast<char>(byte);
+        if (++shown > 80) return fail(col, "the farewell shows more than 80 characters");
+    }
+    return out;
+}
+
+std::string farewellText(std::string_view coded) {
+    std::string out;
+    for (const char byte : coded) out += glyphUtf8(static_cast<uint8_t>(byte));
+    return out;
 }

@@ -22,7 +22,26 @@ struct PictureSource {
     std::optional<Picture> picture;
     int line = 0, col = 0;  // where the source is wrong, when it is
     std::string problem;
+    std::array<int, 25> glyphLines{};  // the source line of each row of the glyph layer
 };
 // The readable source: the layers "glyphs", "foreground" and "background", 25 rows of 80
-// cells each between | marks; "." in the colour layers for a cell the picture leaves alone.
+// cells each between | marks; "." in the colour layers for a cell the picture leaves alone;
+// lines starting with # are comments.
 PictureSource parsePictureSource(std::string_view text);
+// The readable source of a picture, after the comment lines of heading.
+std::string pictureSourceText(const Picture& picture, std::string_view heading);
+// The menu paints its selection over columns 27 to 54 of rows 17 and 18: a menu picture
+// must show something there (a glyph that is not blank nor in its background's colour).
+// Empty when it does, else why not (line and col set).
+std::string menuPictureProblem(PictureSource& source);
+
+// A farewell line: a coded text of code page 437 characters and colour codes (| and two
+// digits, 00 to 15 a colour, 16 blinking), at most 80 characters shown.
+struct FarewellSource {
+    std::string coded;  // code page 437, when the text is good
+    int col = 0;        // where it is wrong, 1-based, when it is
+    std::string problem;
+};
+FarewellSource parseFarewell(std::string_view utf8);
+// The coded farewell as UTF-8 text, as parseFarewell reads it.
+std::string farewellText(std::string_view coded);

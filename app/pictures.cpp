@@ -1,0 +1,20 @@
+#include "app/pictures.h"
+
+#include "data/pictureregion.h"
+#include "screenimage/screenimage.h"
+#include "window/fatalerror.h"
+
+ScreenImage menuScreen{};
+ScreenImage exitScreen{};
+const char* farewellLine = "";
+
+void setupPictures() {
+    const uint8_t* region = pictureRegion.data();
+    // Stamped after linking, as the document region is: every read goes to the image.
+    __asm__("" : "+r"(region));
+    CarriedPictures carried;
+    if (!readPictureRegion(region, carried)) fatalError("ERROR: Damaged document!");
+    menuScreen = {carried.menu.bytes, carried.menu.length};
+    exitScreen = {carried.closing.bytes, carried.closing.length};
+    farewellLine = carried.farewell;
+}

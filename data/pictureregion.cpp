@@ -1,0 +1,46 @@
+#include "data/pictureregion.h"
+
+namespace {
+
+size_t lengthAt(const uint8_t* at) {
+    return static_cast<size_t>(at[0] | at[1] << 8);
+}
+
+void putLength(std::vector<uint8_t>& out, size_t length) {
+    out.push_back(static_cast<uint8_t>(length));
+    out.push_back(static_cast<uint8_t>(length >> 8));
+}
+
+}  // namespace
+
+bool readPictureRegion(const uint8_t* region, CarriedPictures& out) {
+    const size_t room = pictureRegionSize - pictureRegionMarkerSize;
+    size_t at = 0;
+    for (PackedPicture* picture : {&out.menu, &out.closing}) {
+        const size_t length = lengthAt(region + at);
+        if (length > largestPicture || at + 2 + length + 2 > room) return false;
+        *picture = {region + at + 2, static_cast<uint16_t>(length)};
+        at += 2 + length;
+    }
+    const size_t length = lengthAt(region + at);
+    if (length > largestFarewell || at + 2 + length + 1 > room || region[at + 2 + length] != 0)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (region[at + 2 + i] == 0) return false;
+    out.farewell = reinterpret_cast<const char*>(region + at + 2);
+    return true;
+}
+
+std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
+                                          const std::vector<uint8_t>& closing,
+                                          const std::string& farewell) {
+    std::vector<uint8_t> out;
+    for (const std::vector<uint8_t>* picture : {&menu, &closing}) {
+        putLength(out, picture->size());
+        out.insert(out.end(), picture->begin(), picture->end());
+    }
+    putLength(out, farewell.size());
+    out.insert(out.end(), farewell.begin(), farewell.end());
+    out.push_back(0);
+    return out;
+}
