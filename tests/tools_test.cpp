@@ -422,3 +422,14 @@ TEST_F(ToolTest, AFolderOrAnEndlessTextIsAClearError) {
     EXPECT_EQ(endlessLine.status, 1);
     EXPECT_NE(endlessLine.err.find("reading stopped here"), std::string::npos) << endlessLine.err;
 }
+
+// The installed viewer is stripped; its regions survive, so it is a base like any other.
+TEST_F(ToolTest, AStrippedViewerStillStampsAndCarriesItsText) {
+    ASSERT_EQ(run({"strip", "-o", path("stripped"), VIEWER}).status, 0);
+    EXPECT_LT(fs::file_size(path("stripped")), fs::file_size(VIEWER));
+    const std::string text = file("doc.txt", "stripped but whole\n");
+    ASSERT_EQ(docpack({text, "-o", path("viewer"), "--base", path("stripped")}).status, 0);
+    EXPECT_EQ(docpack({"--extract", path("viewer")}).out, "stripped but whole\n");
+    ASSERT_EQ(docpack({"--pictures", path("viewer"), path("pictures")}).status, 0);
+    EXPECT_NE(readFile(path("pictures/menu.txt")).find("Use our own viewer"), std::string::npos);
+}

@@ -235,3 +235,40 @@ TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(files, std::vector<std::string>{"ASCII.DOX"});
     umount(dir.path.c_str());
 }
+
+// An author's viewer shows the author's menu picture, closing picture and farewell; made, as
+// the package ships it, from a stripped viewer.
+TEST(AuthorInTmux, OwnPicturesAndFarewellAreWhatTheViewerShows) {
+    TempDir dir;
+    ASSERT_EQ(run({"strip", "-o", dir.path + "/base", VIEWER}).status, 0);
+    ASSERT_EQ(run({DOCPACK, "--pictures", dir.path + "/base", dir.path}).status, 0);
+    std::string menu = readFile(dir.path + "/menu.txt");
+    menu.replace(menu.find("D O X   D E P A R T M E N T !"), 29, "  M Y   O W N   N O T E S    ");
+    std::ofstream(dir.path + "/menu.txt") << menu;
+    std::string closing = readFile(dir.path + "/closing.txt");
+    closing.replace(closing.find("Kit Farrel"), 10, "Ann Author");
+    std::ofstream(dir.path + "/closing.txt") << closing;
+    std::ofstream(dir.path + "/notes.txt")
+        << "My notes \xE2\x80\x94 with \xE2\x80\x9Cquotes\xE2\x80\x9D\n";
+    const Ran made = run({DOCPACK, dir.path + "/notes.txt", "-o", dir.path + "/notes", "--base",
+                          dir.path + "/base", "--menu", dir.path + "/menu.txt", "--closing",
+                          dir.path + "/closing.txt", "--farewell", "|10Goodbye from |15Ann"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Tmux tmux(80, 25);
+    tmux.start(dir.path + "/notes");
+    ASSERT_TRUE(tmux.waitForText(12, "M Y   O W N   N O T E S"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(4, "My notes - with \"quotes\""));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) {
+        for (int row = 1; row <= 25; ++row)
+            if (rowText(s, row).find("Ann Author") != std::string::npos) return true;
+        return false;
+    }));
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(tmux.row(1).substr(0, 16), "Goodbye from Ann");
+    EXPECT_EQ(tmux.capture()[0][0].fg, 0x55FF55u);  // light green, as |10 says
+}
