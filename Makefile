@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test test-sanitize test-fresh deps lint bench fuzz package clean
+.PHONY: all run arm64 test test-sanitize test-fresh deps lint bench fuzz package clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -16,12 +16,18 @@ run: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS) --target docviewer-viewer
 	./build/docviewer
 
+# The viewer for 64-bit ARM Linux, cross-built, in build-arm64/ (the build's own docpack runs
+# under qemu-aarch64).
+arm64:
+	cmake --preset arm64
+	cmake --build --preset arm64 -j $(JOBS)
+
 # What the tests need, installed where it is missing (tools/install-deps).
 deps:
 	tools/install-deps test
 
 # A build made before GoogleTest was there is configured again, so that it has the tests.
-test: deps
+test: deps arm64
 	grep -q '^DOCVIEWER_TESTS_BUILT:INTERNAL=ON' build/CMakeCache.txt 2>/dev/null || cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
@@ -53,9 +59,9 @@ fuzz:
 	        build-fuzz/corpus/$$target tests/fuzz/seeds/$$target || exit 1; \
 	done
 
-# The Debian package, in build/.
-package: all
+# The Debian package, in build/, with the ARM base beside this machine's viewer.
+package: all arm64
 	cd build && cpack -G DEB
 
 clean:
-	rm -rf build build-sanitize build-release build-fuzz
+	rm -rf build build-arm64 build-sanitize build-release build-fuzz

@@ -433,3 +433,44 @@ TEST_F(ToolTest, AStrippedViewerStillStampsAndCarriesItsText) {
     ASSERT_EQ(docpack({"--pictures", path("viewer"), path("pictures")}).status, 0);
     EXPECT_NE(readFile(path("pictures/menu.txt")).find("Use our own viewer"), std::string::npos);
 }
+
+// docpack picks the base for the machine a viewer is for, and refuses a base for another.
+TEST_F(ToolTest, TheTargetChoosesTheBaseAndABaseForAnotherIsRefused) {
+    const std::string text = file("doc.txt", "for another machine\n");
+    std::string elf(64, '\0');
+    elf.replace(0, 4,
+                "\x7f"
+                "ELF");
+    elf[18] = 40;  // 32-bit ARM
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-o", path("x"), "--target", "linux-arm64", "--base", VIEWER},
+         std::string(VIEWER) + " is a viewer for linux-x86_64, not a viewer for linux-arm64"},
+        {{"-o", path("x"), "--target", "linux-x86_64", "--base", file("arm32", elf)},
+         path("arm32") +
+             " is a program for another machine (ELF machine 40), not a viewer for linux-x86_64"},
+        {{"-o", path("x.html"), "--base", file("program.exe", "MZ\x90")},
+         path("program.exe") + " is a Windows program, not a viewer for web"},
+        {{"-o", path("x.exe"), "--base", file("page.html", "<!DOCTYPE html><html>")},
+         path("page.html") + " is a web page, not a viewer for windows"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {text};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran ran = docpack(args);
+        EXPECT_EQ(ran.status, 1) << c.message;
+        EXPECT_EQ(ran.err, "docpack: " + c.message + "\n");
+    }
+    EXPECT_EQ(docpack({text, "-o", path("x"), "--target", "amiga"}).status, 2);
+    // The base of this machine is the viewer beside docpack.
+    ASSERT_EQ(docpack({text, "-o", path("native"), "--target", "linux-x86_64"}).status, 0);
+    EXPECT_EQ(readFile(path("native")).substr(0, 20), readFile(VIEWER).substr(0, 20));
+    if (!fs::exists(ARM64_VIEWER)) GTEST_SKIP() << "no " ARM64_VIEWER ": make arm64 builds it";
+    const Ran arm = docpack({text, "-o", path("arm"), "--target", "linux-arm64"});
+    ASSERT_EQ(arm.status, 0) << arm.err;
+    EXPECT_EQ(static_cast<uint8_t>(readFile(path("arm"))[18]), 183);  // an aarch64 program
+    EXPECT_EQ(docpack({"--extract", path("arm")}).out, "for another machine\n");
+}

@@ -216,6 +216,7 @@ TEST(TerminalInTmux, PastedTextIsTypedWithoutItsLineEndsOrCommands) {
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));
 }
 
+// On the program linked against the shared C library: valgrind cannot follow a static one's.
 TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
 #ifdef VIEWER_SANITIZED
     GTEST_SKIP() << "this viewer is built with AddressSanitizer, which checks it instead: "
@@ -228,7 +229,7 @@ TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
     tmux.start(
         "valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect "
         "--error-exitcode=99 --log-file=" +
-        tmux.dir + "/valgrind.log " VIEWER);
+        tmux.dir + "/valgrind.log " MEMCHECK_VIEWER);
     ASSERT_TRUE(tmux.waitFor(
         [](const Screen& s) {
             return rowText(s, 17).find("Use our own viewer") != std::string::npos;

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/e2e/tmux.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -113,4 +115,48 @@ TEST(ViewerWithoutTerminal, SaysSoAndEndsAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(message.find("docviewer: no terminal"), std::string::npos) << message;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// The 64-bit ARM viewer, made by make arm64, through its whole flow under qemu-aarch64.
+TEST(Arm64ViewerInTmux, RunsTheWholeFlowUnderQemu) {
+    int status = 0;
+    runCommand({"qemu-aarch64", "--version"}, &status);
+    if (status != 0 || !std::filesystem::exists(ARM64_VIEWER))
+        GTEST_SKIP() << "needs qemu-aarch64 (qemu-user) and " ARM64_VIEWER " (make arm64)";
+    TempDir arm, native;
+    // Under the emulator the viewer takes longer to start.
+    const auto slowText = [](Tmux& tmux, int row, const std::string& text) {
+        return tmux.waitFor(
+            [&](const Screen& s) { return rowText(s, row).find(text) != std::string::npos; },
+            std::chrono::seconds(10));
+    };
+    const auto exported = [](const std::string& viewer, const std::string& dir) {
+        Tmux tmux(80, 25);
+        tmux.start("cd " + dir + " && " + viewer);
+        if (!tmux.waitForText(17, "Use our own viewer")) return false;
+        tmux.keys({"Down", "Enter"});
+        if (!tmux.waitForText(15, "All done")) return false;
+        tmux.keys({"x"});
+        return tmux.waitForText(15, "or create an ASCII file");
+    };
+    Tmux tmux(80, 25);
+    tmux.start("cd " + arm.path + " && qemu-aarch64 " ARM64_VIEWER);
+    ASSERT_TRUE(slowText(tmux, 17, "Use our own viewer"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    tmux.keys({"End"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read 100"));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Down", "Enter"});
+    ASSERT_TRUE(tmux.waitForText(15, "All done"));
+    tmux.keys({"x"});
+    ASSERT_TRUE(tmux.waitForText(15, "or create an ASCII file"));
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(std::chrono::seconds(10)), 0);
+    EXPECT_NE(tmux.row(1).find("Thanks for choosing"), std::string::npos);
+    ASSERT_TRUE(exported(VIEWER, native.path));
+    EXPECT_EQ(readFile(arm.path + "/ASCII.DOX"), readFile(native.path + "/ASCII.DOX"));
+    EXPECT_FALSE(readFile(arm.path + "/ASCII.DOX").empty());
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,21 +23,34 @@
 #include "tools/docpack/pictures.h"
 #include "tools/imgpack/imageencoder.h"
 
+#if defined(__x86_64__)
+#define NATIVE_TARGET "linux-x86_64"
+#elif defined(__aarch64__)
+#define NATIVE_TARGET "linux-arm64"
+#else
+#define NATIVE_TARGET ""
+#endif
+
 namespace {
 
 const char usage[] =
-    "usage: docpack [OPTIONS] TEXT -o VIEWER [--base BASE]\n"
+    "usage: docpack [OPTIONS] TEXT -o VIEWER [--target TARGET | --base BASE]\n"
     "       docpack --check [OPTIONS] TEXT\n"
     "       docpack --extract VIEWER\n"
     "       docpack --pictures VIEWER DIR\n"
     "\n"
     "Makes VIEWER, a copy of the viewer BASE that carries the document TEXT (- for standard\n"
-    "input). BASE is any built viewer, whatever it carries; it defaults to the docviewer\n"
-    "installed beside docpack. What BASE shows besides the text (the menu picture, the\n"
-    "closing picture, the farewell line) stays unless an option gives another.\n"
+    "input). BASE is any built viewer, whatever it carries; it defaults to the base viewer\n"
+    "of the TARGET. What BASE shows besides the text (the menu picture, the closing picture,\n"
+    "the farewell line) stays unless an option gives another.\n"
     "\n"
     "  -o FILE           the viewer to write (written whole or not at all)\n"
-    "  --base FILE       the viewer to copy\n"
+    "  --target TARGET   the machine the viewer is for: linux-x86_64, linux-arm64, windows\n"
+    "                    or web; by default windows for -o NAME.exe, web for NAME.html,\n"
+    "                    else this machine (" NATIVE_TARGET
+    ")\n"
+    "  --base FILE       the viewer to copy, instead of the TARGET's (which it must be for,\n"
+    "                    when a TARGET is given or named by -o)\n"
     "  --menu PICTURE    the menu picture, a picture source (see --pictures)\n"
     "  --closing PICTURE the closing picture, a picture source\n"
     "  --farewell LINE   the farewell line: text with |NN colour codes, at most 80 shown\n"
@@ -50,13 +64,37 @@ const char usage[] =
     "  -h, --help        this text\n"
     "  --version         the version\n"
     "\n"
+    "The base of a TARGET: for this machine the docviewer beside docpack; for another, the\n"
+    "docviewer (.exe for windows, .html for web) in ../lib/docviewer/TARGET/ beside docpack as\n"
+    "installed, or in the build tree's build-arm64/, build-windows/ or build-web/. A base that\n"
+    "is not for the TARGET asked for is refused.\n"
+    "\n"
     "Exit status: 0 done, 1 a document, picture or viewer that cannot be used, 2 wrong usage.\n";
 
 enum class Mode { pack, check, extract, pictures };
 
+// The machines a viewer can be made for, and where their bases are found.
+struct Target {
+    std::string_view name;
+    const char* file;      // the base's name
+    const char* buildDir;  // the build tree's folder that holds it
+};
+constexpr Target targets[] = {
+    {"linux-x86_64", "docviewer", "build"},
+    {"linux-arm64", "docviewer", "build-arm64"},
+    {"windows", "docviewer.exe", "build-windows"},
+    {"web", "docviewer.html", "build-web"},
+};
+
+const Target* targetNamed(std::string_view name) {
+    for (const Target& target : targets)
+        if (target.name == name) return &target;
+    return nullptr;
+}
+
 struct Arguments {
     Mode mode = Mode::pack;
-    std::string input, output, base, directory;
+    std::string input, output, base, directory, target;
     std::string menu, closing;
     std::optional<std::string> farewell;
     ConvertOptions options;
@@ -92,6 +130,8 @@ Arguments parseArguments(int argc, char** argv) {
             args.output = value();
         } else if (arg == "--base") {
             args.base = value();
+        } else if (arg == "--target") {
+            args.target = value();
         } else if (arg == "--menu") {
             args.menu = value();
         } else if (arg == "--closing") {
@@ -127,8 +167,11 @@ Arguments parseArguments(int argc, char** argv) {
     if (wanted == 2) args.directory = names[1];
     const bool withText = args.mode == Mode::pack || args.mode == Mode::check;
     if (args.mode == Mode::pack && args.output.empty()) usageError("no output file (-o)");
-    if (args.mode != Mode::pack && (!args.output.empty() || !args.base.empty()))
-        usageError("-o and --base go with making a viewer");
+    if (args.mode != Mode::pack &&
+        (!args.output.empty() || !args.base.empty() || !args.target.empty()))
+        usageError("-o, --base and --target go with making a viewer");
+    if (!args.target.empty() && targetNamed(args.target) == nullptr)
+        usageError("no target " + args.target + " (linux-x86_64, linux-arm64, windows, web)");
     if (!withText && (args.options.cp437 || args.options.wrap || args.options.strict))
         usageError("--cp437, --wrap and --strict go with a text");
     if (!withText && (!args.menu.empty() || !args.closing.empty() || args.farewell))
@@ -381,13 +424,76 @@ void writePictures(const Arguments& args) {
     writeFile(args.directory + "/farewell.txt", farewellText(pictures.farewell) + "\n", 0666);
 }
 
+bool endsWith(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// What a file is, as far as a base goes: the target it is a viewer for, or what else.
+std::string kindOf(const std::vector<uint8_t>& image, std::string& target) {
+    target.clear();
+    const auto at = [&image](size_t i) { return i < image.size() ? image[i] : 0; };
+    if (at(0) == 0x7F && at(1) == 'E' && at(2) == 'L' && at(3) == 'F') {
+        const int machine = at(18) | at(19) << 8;
+        if (machine == 62) target = "linux-x86_64";
+        if (machine == 183) target = "linux-arm64";
+        return target.empty()
+                   ? "a program for another machine (ELF machine " + std::to_string(machine) + ")"
+                   : "a viewer for " + target;
+    }
+    if (at(0) == 'M' && at(1) == 'Z') return target = "windows", "a Windows program";
+    std::string start(image.begin(),
+                      image.begin() + static_cast<ptrdiff_t>(std::min<size_t>(image.size(), 64)));
+    for (char& ch : start) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (start.find("<!doctype html") != std::string::npos ||
+        start.find("<html") != std::string::npos)
+        return target = "web", "a web page";
+    return "no program docpack knows";
+}
+
+// The base that a target's viewer is made from, where docpack and the build put them.
+std::string baseFor(const Target& target) {
+    const std::filesystem::path here = std::filesystem::path(besideMe("docpack")).parent_path();
+    std::vector<std::filesystem::path> places;
+    if (target.name == NATIVE_TARGET) places.push_back(here / target.file);
+    places.push_back(here / ".." / "lib" / "docviewer" / target.name / target.file);
+    places.push_back(here / ".." / target.buildDir / target.file);
+    for (const std::filesystem::path& place : places) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(place, error))
+            return place.lexically_normal().string();
+    }
+    std::string looked;
+    for (const std::filesystem::path& place : places)
+        looked += (looked.empty() ? "" : ", ") + place.lexically_normal().string();
+    fail("no base viewer for " + std::string(target.name) + " (looked for " + looked +
+         "); give one with --base");
+}
+
 void pack(Arguments args) {
-    if (args.base.empty()) args.base = besideMe("docviewer");
+    // The target asked for, by name or by the output's; a --base alone is taken as it is.
+    if (args.target.empty() && args.base.empty()) {
+        args.target = endsWith(args.output, ".exe")    ? "windows"
+                      : endsWith(args.output, ".html") ? "web"
+                                                       : NATIVE_TARGET;
+    } else if (args.target.empty() &&
+               (endsWith(args.output, ".exe") || endsWith(args.output, ".html"))) {
+        args.target = endsWith(args.output, ".exe") ? "windows" : "web";
+    }
+    const Target* target = targetNamed(args.target);
+    if (args.base.empty()) {
+        if (target == nullptr) fail("no viewer is built for this machine; give a base with --base");
+        args.base = baseFor(*target);
+    }
     refuseToOverwrite(args.output, args.input, "the text");
     refuseToOverwrite(args.output, args.base, "the base viewer");
     const GivenPictures given = givenPictures(args);
     const std::vector<std::string> lines = documentOf(args);
     std::vector<uint8_t> image = readViewer(args.base);
+    std::string baseTarget;
+    const std::string kind = kindOf(image, baseTarget);
+    if (target != nullptr && baseTarget != target->name)
+        fail(args.base + " is " + kind + ", not a viewer for " + std::string(target->name));
     struct stat baseStat {};
     if (stat(args.base.c_str(), &baseStat) != 0) fail(systemError(args.base));
     const RegionSearch region = findDocumentRegion(image);
