@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/codepage437.h"
+#include "platform/finaltext.h"
 
 namespace {
 
@@ -324,10 +325,6 @@ bool pageRowUnchanged(const TerminalScreen& screen, const uint8_t* page, int pag
            std::memcmp(page + at, screen.presentedPage.data() + at, rowBytes) == 0;
 }
 
-bool holdsText(uint8_t glyph, uint8_t attribute) {
-    return (glyph != ' ' && glyph != 0 && glyph != 0xFF) || ((attribute >> 4) & 0x07) != 0;
-}
-
 }  // namespace
 
 void resetScreen(TerminalScreen& screen, int cols, int rows) {
@@ -422,27 +419,15 @@ std::string encodeSizeNotice(TerminalScreen& screen) {
 }
 
 std::string encodeFinalText(const uint8_t* page, const FrameOptions& options) {
-    int first = -1, last = -1;
-    std::array<int, pageRows> lengths{};
-    for (int row = 0; row < pageRows; ++row)
-        for (int col = 0; col < pageCols; ++col) {
-            const uint8_t* cell = page + 2 * (row * pageCols + col);
-            if (holdsText(cell[0], cell[1])) {
-                lengths[static_cast<size_t>(row)] = col + 1;
-                if (first < 0) first = row;
-                last = row;
-            }
-        }
     std::string out;
-    for (int row = first; first >= 0 && row <= last; ++row) {
+    for (const FinalRow& row : finalTextOf(page)) {
         int attribute = -1;
-        for (int col = 0; col < lengths[static_cast<size_t>(row)]; ++col) {
-            const uint8_t* cell = page + 2 * (row * pageCols + col);
-            if (cell[1] != attribute) {
-                attribute = cell[1];
-                out += attributeSgr(cell[1], options);
+        for (size_t col = 0; col < row.glyphs.size(); ++col) {
+            if (row.attributes[col] != attribute) {
+                attribute = row.attributes[col];
+                out += attributeSgr(row.attributes[col], options);
             }
-            out += glyphUtf8(cell[0]);
+            out += glyphUtf8(row.glyphs[col]);
         }
         out += "\x1b[0m\r\n";
     }

@@ -81,6 +81,5 @@ RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
 std::string encodeSizeNotice(TerminalScreen& screen);
 // SGR for an attribute, from no known state.
 std::string attributeSgr(uint8_t attribute, const FrameOptions& options);
-// What stays on the main screen when the program ends: the rows of the page from the first to
-// the last that hold text (the farewell, or an error message), each in its colours.
+// What stays on the main screen when the program ends (platform/finaltext.h), in its colours.
 std::string encodeFinalText(const uint8_t* page, const FrameOptions& options);
