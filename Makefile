@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run arm64 test test-sanitize test-fresh deps lint bench fuzz package clean
+.PHONY: all run arm64 windows test test-sanitize test-fresh deps lint bench fuzz package clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -22,12 +22,18 @@ arm64:
 	cmake --preset arm64
 	cmake --build --preset arm64 -j $(JOBS)
 
+# The viewer for the Windows console, cross-built with mingw-w64, in build-windows/ (stamped
+# by this machine's docpack, packed by its imgpack).
+windows: all
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
 # What the tests need, installed where it is missing (tools/install-deps).
 deps:
 	tools/install-deps test
 
 # A build made before GoogleTest was there is configured again, so that it has the tests.
-test: deps arm64
+test: deps arm64 windows
 	grep -q '^DOCVIEWER_TESTS_BUILT:INTERNAL=ON' build/CMakeCache.txt 2>/dev/null || cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
@@ -59,9 +65,9 @@ fuzz:
 	        build-fuzz/corpus/$$target tests/fuzz/seeds/$$target || exit 1; \
 	done
 
-# The Debian package, in build/, with the ARM base beside this machine's viewer.
-package: all arm64
+# The Debian package, in build/, with the ARM and Windows bases beside this machine's viewer.
+package: all arm64 windows
 	cd build && cpack -G DEB
 
 clean:
-	rm -rf build build-arm64 build-sanitize build-release build-fuzz
+	rm -rf build build-arm64 build-windows build-sanitize build-release build-fuzz

@@ -4,6 +4,10 @@ function(docviewer_set_warnings target)
         -Wall -Wextra -Wpedantic -Wshadow
         -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
         -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+    # GCC 12 at -O3 warns of overlapping copies inside std::string's own code (GCC bug 105651).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
     if(DOCVIEWER_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -474,3 +474,14 @@ TEST_F(ToolTest, TheTargetChoosesTheBaseAndABaseForAnotherIsRefused) {
     EXPECT_EQ(static_cast<uint8_t>(readFile(path("arm"))[18]), 183);  // an aarch64 program
     EXPECT_EQ(docpack({"--extract", path("arm")}).out, "for another machine\n");
 }
+
+// -o NAME.exe makes a Windows viewer from the Windows base that make windows builds.
+TEST_F(ToolTest, AnExeNameMakesAWindowsViewer) {
+    if (!fs::exists(WINDOWS_VIEWER))
+        GTEST_SKIP() << "no " WINDOWS_VIEWER ": make windows builds it";
+    const Ran made = docpack({file("notes.txt", "notes for Windows\n"), "-o", path("notes.exe")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(readFile(path("notes.exe")).substr(0, 2), "MZ");
+    EXPECT_EQ(docpack({"--extract", path("notes.exe")}).out, "notes for Windows\n");
+    EXPECT_EQ(readFile(path("notes.exe")).size(), readFile(WINDOWS_VIEWER).size());
+}

@@ -64,6 +64,16 @@ void Tmux::literal(const std::string& bytes) {
 
 namespace {
 
+// The 16 standard colours as the VGA palette has them, so that a 16-colour screen (the Linux
+// console's, wine's) reads as the same colours as a 24-bit one.
+uint32_t sgrColour(int index, bool bright) {
+    static constexpr uint32_t normal[] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500,
+                                          0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA};
+    static constexpr uint32_t light[] = {0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                         0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+    return (bright ? light : normal)[index];
+}
+
 void applySgr(const std::string& params, Cell& pen) {
     std::vector<int> values;
     std::stringstream in(params);
@@ -85,6 +95,10 @@ void applySgr(const std::string& params, Cell& pen) {
             i += 4;
         } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
             i += 2;
+        } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+            pen.fg = sgrColour(v % 10, v >= 90);
+        } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+            pen.bg = sgrColour(v % 10, v >= 100);
         } else if (v == 39) {
             pen.fg.reset();
         } else if (v == 49) {

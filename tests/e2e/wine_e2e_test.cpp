@@ -1,0 +1,178 @@
+// The Windows viewer, made by make windows, under wine in a real terminal: the same screens,
+// keys, search, export and farewell as the Linux viewer's.
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/e2e/cups.h"
+#include "tests/e2e/tmux.h"
+#include "tests/support/files.h"
+#include "tools/docpack/documentblob.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char wine[] = "/usr/lib/wine/wine64";
+
+// wine, quiet and reproducible, in a prefix of the build tree's that is made once (about four
+// seconds) and kept; its server stays five seconds after the last program, then ends.
+std::string wineEnvironment() {
+    return "env LANG=C.UTF-8 WINEPREFIX=" WINE_PREFIX
+           " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+}
+
+bool prepareWine() {
+    if (access(wine, X_OK) != 0 || !fs::exists(WINDOWS_VIEWER)) return false;
+    const int lock = open(WINE_PREFIX ".lock", O_CREAT | O_RDWR, 0644);
+    flock(lock, LOCK_EX);
+    if (!fs::exists(WINE_PREFIX "/system.reg")) {
+        const Ran boot =
+            run({"sh", "-c", wineEnvironment() + wine + " wineboot -i >/dev/null 2>&1"});
+        EXPECT_EQ(boot.status, 0) << boot.err;
+    }
+    // The server outlives this call: its output must not hold the call's pipes open.
+    run({"sh", "-c", wineEnvironment() + "/usr/lib/wine/wineserver -p5 >/dev/null 2>&1"});
+    close(lock);
+    return true;
+}
+
+#define NEEDS_WINE()    \
+    if (!prepareWine()) \
+    GTEST_SKIP() << "needs wine (wine, wine64) and " WINDOWS_VIEWER " (make windows)"
+
+std::string windowsViewer(const std::string& dir) {
+    return "cd " + dir + " && " + wineEnvironment() + wine + " " WINDOWS_VIEWER;
+}
+
+// The glyphs of every row, for screens compared between the two viewers; wine's console leaves
+// out the blanks at the end of a row.
+std::vector<std::string> rowsOf(const Screen& screen) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 25; ++row) {
+        std::string text = rowText(screen, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+bool holds(Tmux& tmux, int row, const std::string& text) {
+    return tmux.waitFor(
+        [&](const Screen& s) { return rowText(s, row).find(text) != std::string::npos; },
+        std::chrono::seconds(10));
+}
+
+}  // namespace
+
+TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
+    NEEDS_WINE();
+    TempDir dir;
+    Tmux linux(80, 25), windows(80, 25);
+    linux.start(VIEWER);
+    windows.start(windowsViewer(dir.path));
+    ASSERT_TRUE(holds(linux, 17, "Use our own viewer"));
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    EXPECT_EQ(rowsOf(windows.capture()), rowsOf(linux.capture()));
+    for (Tmux* tmux : {&linux, &windows}) tmux->keys({"Enter"});
+    ASSERT_TRUE(holds(linux, 2, "% Read"));
+    ASSERT_TRUE(holds(windows, 2, "% Read"));
+    EXPECT_EQ(rowsOf(windows.capture()), rowsOf(linux.capture()));
+    // wine shows 16 colours; the page is yellow on blue, the status bar black on light grey
+    // (light grey as the default colour).
+    const Screen page = windows.capture();
+    EXPECT_EQ(page[3][0].fg, 0xFFFF55u);
+    EXPECT_EQ(page[3][0].bg, 0x0000AAu);
+    EXPECT_EQ(page[1][1].fg, 0x000000u);
+    windows.keys({"Down"});
+    EXPECT_TRUE(
+        windows.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    windows.keys({"NPage"});
+    EXPECT_TRUE(holds(windows, 2, "% Read   8"));
+    windows.literal("\x1b[F");  // End: wine takes the cursor form of it
+    EXPECT_TRUE(holds(windows, 2, "% Read 100"));
+    windows.keys({"F1"});
+    ASSERT_TRUE(holds(windows, 11, "Enter text string to search for:"));
+    windows.keys({"-l", "ember"});
+    windows.keys({"Enter"});
+    ASSERT_TRUE(holds(windows, 15, "yes  NO"));
+    windows.keys({"Enter"});
+    ASSERT_TRUE(holds(windows, 2, "SEARCH MODE"));
+    const Screen hits = windows.capture();
+    int red = 0;
+    for (const auto& row : hits)
+        for (const Cell& cell : row) red += cell.bg == 0xAA0000u;
+    EXPECT_GT(red, 0) << "no hit painted red";
+    windows.escape();
+    ASSERT_TRUE(holds(windows, 2, "% Read"));
+    windows.escape();
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    windows.escape();
+    ASSERT_TRUE(holds(windows, 12, "Varrow"));
+    windows.keys({"q"});
+    EXPECT_EQ(windows.exitStatus(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(windows.row(1).substr(0, 30), "Thanks for choosing ZOR/Morven");
+}
+
+TEST(WindowsViewerUnderWine, ExportsTheLinuxBytesAndReplacesItsOwnExport) {
+    NEEDS_WINE();
+    TempDir linuxDir, windowsDir;
+    Tmux linux(80, 25);
+    linux.start("cd " + linuxDir.path + " && " VIEWER);
+    ASSERT_TRUE(holds(linux, 17, "Use our own viewer"));
+    linux.keys({"Down", "Enter"});
+    ASSERT_TRUE(holds(linux, 15, "All done"));
+    Tmux windows(80, 25);
+    windows.start(windowsViewer(windowsDir.path));
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    std::ofstream(windowsDir.path + "/ASCII.DOX") << std::string(100000, 'o');
+    windows.keys({"Down"});
+    for (int time = 0; time < 2; ++time) {  // the second export replaces the first
+        windows.keys({"Enter"});
+        ASSERT_TRUE(holds(windows, 15, "All done, ASCII.DOX Created in current dir."));
+        EXPECT_EQ(readFile(windowsDir.path + "/ASCII.DOX"), readFile(linuxDir.path + "/ASCII.DOX"));
+        std::ofstream(windowsDir.path + "/ASCII.DOX") << "changed";
+        windows.keys({"x"});
+        ASSERT_TRUE(holds(windows, 15, "or create an ASCII file"));
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(windowsDir.path))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"ASCII.DOX"});
+    windows.escape();
+    windows.keys({"q"});
+    EXPECT_EQ(windows.exitStatus(std::chrono::seconds(10)), 0);
+}
+
+// wine maps the CUPS queues to Windows printers: the private scheduler's default queue gets
+// the RAW job, byte for byte the Linux viewer's.
+TEST(WindowsViewerUnderWine, PrintsTheLinuxBytesThroughWinspool) {
+    NEEDS_WINE();
+    PrivateCups cups;
+    TempDir dir;
+    Tmux windows(80, 25);
+    windows.start("CUPS_SERVER=" + cups.socket + " " + windowsViewer(dir.path));
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    windows.keys({"Enter"});
+    ASSERT_TRUE(holds(windows, 2, "% Read"));
+    const std::string row12 = windows.row(12);
+    windows.keys({"F2"});
+    ASSERT_TRUE(cups.waitUntilIdle()) << readFile(cups.dir + "/error_log");
+    std::string want = "\r";
+    for (const std::string& line :
+         convertText(readFile(std::string(DATA_DIR) + "/walkthrough-long.txt")).lines)
+        want += line + "\n\r";
+    want += "\f";
+    EXPECT_EQ(readFile(cups.printed), want);
+    EXPECT_TRUE(windows.waitFor([&](const Screen& s) { return rowText(s, 12) == row12; }));
+    windows.escape();
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    windows.escape();
+    windows.keys({"q"});
+    EXPECT_EQ(windows.exitStatus(std::chrono::seconds(10)), 0);
+}
