@@ -72,6 +72,20 @@ void runExport(const std::vector<std::string>& lines) {
     exportAscii();
 }
 
+// An export of 50 lines onto a file system that refuses anything past 100 bytes, as a full
+// disk would.
+void exportOnAFullDisk() {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    runExport(numberedLines(50));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
 }  // namespace
 
 TEST_F(ExportTest, FigureAndBarFollowTheLines) {
@@ -133,16 +147,7 @@ TEST_F(ExportTest, TheFileHoldsEachLineWithCrLfAndReplacesAnOlderOneWhole) {
 
 TEST_F(ExportTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
     std::ofstream("ASCII.DOX") << "the old export\r\n";
-    // The file system refuses anything past 100 bytes, as a full disk would.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    runExport(numberedLines(50));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, SIG_DFL);
+    exportOnAFullDisk();
     EXPECT_EQ(readFile("ASCII.DOX"), "the old export\r\n");
     EXPECT_EQ(filesHere(), std::vector<std::string>{"ASCII.DOX"});
     const ScreenRecord& prompt = machine.screens.back();
@@ -278,15 +283,7 @@ TEST_F(ExportTest, WhatMayNotBeReplacedEndsTheProgramUntouched) {
 TEST_F(ExportTest, AFullDiskLeavesAHardLinkedExportWhole) {
     std::ofstream("ASCII.DOX") << "the old export\r\n";
     fs::create_hard_link("ASCII.DOX", "other-name");
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    runExport(numberedLines(50));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, SIG_DFL);
+    exportOnAFullDisk();
     EXPECT_EQ(readFile("other-name"), "the old export\r\n");
     EXPECT_EQ(filesHere(), (std::vector<std::string>{"ASCII.DOX", "other-name"}));
 }

@@ -42,6 +42,11 @@ bool gone(pid_t pid) {
     return stat.empty() || stat.find(") Z ") != std::string::npos;
 }
 
+// The viewer's page after one Down from the first.
+bool scrolledOneLine(const Screen& s) {
+    return rowText(s, 5).rfind("Written", 0) == 0;
+}
+
 void expectTerminalBack(Tmux& tmux) {
     EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag} "
                           "#{scroll_region_upper} #{scroll_region_lower}"),
@@ -114,8 +119,7 @@ TEST(TerminalInTmux, AStopGivesTheTerminalBackAndFgTakesItAgain) {
     }));
     EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "1 0 1");
     tmux.keys({"Down"});
-    ASSERT_TRUE(
-        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    ASSERT_TRUE(tmux.waitFor(scrolledOneLine));
     tmux.escape();
     ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
     tmux.escape();
@@ -133,8 +137,7 @@ TEST(TerminalInTmux, ControlKeysArriveAsBytesAndStopNothing) {
     tmux.keys({"C-c", "C-z", "C-\\", "C-s", "C-q", "Enter"});
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));
     tmux.keys({"C-c", "C-z", "C-\\", "C-s", "C-q", "Down"});
-    ASSERT_TRUE(
-        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    ASSERT_TRUE(tmux.waitFor(scrolledOneLine));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
     expectTerminalBack(tmux);
 }
@@ -327,8 +330,7 @@ TEST(TerminalInTmux, LateTerminalRepliesCostNoMemory) {
     tmux.tmux({"load-buffer", "-b", "replies", tmux.dir + "/replies"});
     tmux.tmux({"paste-buffer", "-b", "replies", "-t", "e2e"});
     tmux.keys({"Down"});
-    ASSERT_TRUE(
-        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    ASSERT_TRUE(tmux.waitFor(scrolledOneLine));
     EXPECT_LT(residentKb(pid) - before, 1024) << "kB grown for 600,000 late replies";
     EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
@@ -354,8 +356,7 @@ TEST(TerminalInTmux, AHugeWindowSizeIsHandledInBoundedMemory) {
     ASSERT_EQ(ioctl(pane, TIOCSWINSZ, &normal), 0);
     close(pane);
     tmux.keys({"Down"});
-    ASSERT_TRUE(
-        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    ASSERT_TRUE(tmux.waitFor(scrolledOneLine));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
     expectTerminalBack(tmux);
 }
@@ -367,8 +368,7 @@ TEST(TerminalInTmux, AnUnendedPasteFreesTheKeys) {
     tmux.literal("\x1b[200~pasted");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     tmux.keys({"Down"});
-    ASSERT_TRUE(
-        tmux.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
+    ASSERT_TRUE(tmux.waitFor(scrolledOneLine));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
 
