@@ -472,14 +472,11 @@ std::string baseFor(const Target& target) {
 
 void pack(Arguments args) {
     // The target asked for, by name or by the output's; a --base alone is taken as it is.
-    if (args.target.empty() && args.base.empty()) {
+    if (args.target.empty())
         args.target = endsWith(args.output, ".exe")    ? "windows"
                       : endsWith(args.output, ".html") ? "web"
-                                                       : NATIVE_TARGET;
-    } else if (args.target.empty() &&
-               (endsWith(args.output, ".exe") || endsWith(args.output, ".html"))) {
-        args.target = endsWith(args.output, ".exe") ? "windows" : "web";
-    }
+                      : args.base.empty()              ? NATIVE_TARGET
+                                                       : "";
     const Target* target = targetNamed(args.target);
     if (args.base.empty()) {
         if (target == nullptr) fail("no viewer is built for this machine; give a base with --base");
