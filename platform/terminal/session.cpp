@@ -58,7 +58,7 @@ struct HandlerState {
     volatile sig_atomic_t redrawPending = 0;
 };
 HandlerState state;
-Session opened;
+Session session;  // what openSession found
 
 // Every signal whose default ends the process (SIGPIPE aside, which the spooler needs
 // ignored); the real-time ones are added at run time.
@@ -183,7 +183,7 @@ termios rawModeOf(termios mode) {
     return mode;
 }
 
-void setModeBytes(bool mouse) {
+void setResumeBytes(bool mouse) {
     Bytes resume;
     for (const TerminalMode& mode : terminalModes)
         if (!mode.mouse || mouse) resume.add(mode.set);
@@ -198,8 +198,8 @@ void setModeBytes(bool mouse) {
 }  // namespace
 
 const Session& openSession() {
-    opened.stdoutIsTerminal = isatty(STDOUT_FILENO) != 0;
-    if (isatty(STDIN_FILENO) != 0 && opened.stdoutIsTerminal) {
+    session.stdoutIsTerminal = isatty(STDOUT_FILENO) != 0;
+    if (isatty(STDIN_FILENO) != 0 && session.stdoutIsTerminal) {
         state.inFd = STDIN_FILENO;
         state.outFd = STDOUT_FILENO;
     } else {
@@ -208,16 +208,16 @@ const Session& openSession() {
     }
     if (tcgetattr(state.inFd, &state.saved) != 0) noTerminal(std::strerror(errno));
     if (pipe2(state.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) noTerminal(std::strerror(errno));
-    opened.inFd = state.inFd;
-    opened.outFd = state.outFd;
-    opened.wakeFd = state.wakePipe[0];
-    return opened;
+    session.inFd = state.inFd;
+    session.outFd = state.outFd;
+    session.wakeFd = state.wakePipe[0];
+    return session;
 }
 
 void takeTerminal() {
     state.raw = rawModeOf(state.saved);
     for (size_t i = std::size(terminalModes); i-- > 0;) state.restore.add(terminalModes[i].reset);
-    setModeBytes(false);
+    setResumeBytes(false);
     // From here on every way out gives the terminal back.
     state.opened = true;
     installSignalHandlers();
@@ -230,7 +230,7 @@ void enableMouseReporting() {
     for (const TerminalMode& mode : terminalModes)
         if (mode.mouse) mouse.add(mode.set);
     writeAll(state.outFd, mouse.text, mouse.length);
-    setModeBytes(true);
+    setResumeBytes(true);
 }
 
 void restoreTerminal() {
