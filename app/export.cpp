@@ -39,10 +39,12 @@ void exportAscii() {
         showProgress();
     }
     // Every write and the close are checked: a full disk must not pass for a finished file.
-    if (finishReplacing(file))
+    if (finishReplacing(file)) {
+        handOverFile("ASCII.DOX");
         box.putCodedString("All done, ASCII.DOX Created in current dir.", 3, 5);
-    else
+    } else {
         box.putCodedString("ERROR: Could not write ASCII.DOX!", 3, 5);
+    }
     box.putString("[ Press any key to continue ]", 0, 6);
     readKeyByte();
     box.close();

@@ -1,8 +1,8 @@
 #pragma once
 // What a back-end supplies: everything the program needs of the machine beyond the adapter
 // memory and the console of platform/console.h. A back-end is a folder that defines these
-// functions (terminal/ for a POSIX terminal, scripted/ for the tests); CMake links the program
-// with exactly one.
+// functions (terminal/ for a POSIX terminal, windows/ for the Windows console, web/ for a web
+// page, scripted/ for the tests); CMake links the program with exactly one.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,10 @@ void delayMilliseconds(uint16_t ms);
 // Tells the back-end that whole page rows moved by delta (negative: up) within rows
 // top..bottom, so that it can show the move as a terminal scroll.
 void noteRowShift(int16_t top, int16_t bottom, int16_t delta);
+// The program has written the named file in the current directory for the user. A back-end
+// whose user cannot reach that directory (a web page keeps it in memory) hands the file over;
+// the others leave it where it is.
+void handOverFile(const char* name);
 
 // --- The pointing device, as far as the program uses it -----------------------------------
 

@@ -3,6 +3,7 @@
 // shares. The logic writes cells straight into textPage; platform/backend.h says what a
 // back-end supplies around it.
 
+#include <array>
 #include <cstdint>
 
 // The adapter's memory: the visible page at offset 0, the second page 4096 bytes on.
@@ -11,6 +12,12 @@ inline constexpr int pageBytes = 2 * pageCells;
 extern uint8_t adapterMemory[8192];
 inline uint8_t* const textPage = adapterMemory;
 inline uint8_t* const secondPage = adapterMemory + 4096;
+
+// The adapter's sixteen colours as 0xRRGGBB, in its own order (blue, green, red, intensity).
+inline constexpr std::array<uint32_t, 16> vgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
 
 enum class CursorShape : uint8_t { hidden, normal };
 

@@ -139,6 +139,8 @@ TEST_F(ExportTest, TheFileHoldsEachLineWithCrLfAndReplacesAnOlderOneWhole) {
     exportAscii();
     EXPECT_EQ(readFile("ASCII.DOX"), "first\r\n\r\n\xDA\xC4\xBF box\r\n");
     EXPECT_EQ(filesHere(), std::vector<std::string>{"ASCII.DOX"});
+    // Only a complete file goes to the user (a web page's download).
+    EXPECT_EQ(machine.handedOver, std::vector<std::string>{"ASCII.DOX"});
     // The box gave back what it covered.
     EXPECT_EQ(std::vector<uint8_t>(textPage, textPage + pageBytes), before);
     runExport({});
@@ -150,6 +152,7 @@ TEST_F(ExportTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
     exportOnAFullDisk();
     EXPECT_EQ(readFile("ASCII.DOX"), "the old export\r\n");
     EXPECT_EQ(filesHere(), std::vector<std::string>{"ASCII.DOX"});
+    EXPECT_TRUE(machine.handedOver.empty());
     const ScreenRecord& prompt = machine.screens.back();
     EXPECT_EQ(cells(prompt, 20, 15, 43), "ERROR: Could not write ASCII.DOX!          ");
     EXPECT_EQ(cells(prompt, 26, 16, 29), "[ Press any key to continue ]");

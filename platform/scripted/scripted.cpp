@@ -118,6 +118,10 @@ void noteRowShift(int16_t, int16_t, int16_t delta) {
     machine.rowShifts.push_back(delta);
 }
 
+void handOverFile(const char* name) {
+    machine.handedOver.emplace_back(name);
+}
+
 bool mouseDriverPresent() {
     return machine.mouseAttached;
 }

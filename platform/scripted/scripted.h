@@ -41,7 +41,8 @@ struct ScriptedMachine {
     bool recordScreens = false;
     std::vector<ScreenRecord> screens;  // one per key read, delay or step while recordScreens
     bool afterExtendedPrefix = false;
-    std::vector<int16_t> rowShifts;  // the deltas the program announced
+    std::vector<int16_t> rowShifts;       // the deltas the program announced
+    std::vector<std::string> handedOver;  // the files the program handed to the user
     // The printer: its status before and after initialising, and what it was given.
     uint8_t printerStatusByte = 0x90;
     uint8_t printerStatusAfterInit = 0x90;

@@ -274,6 +274,9 @@ void noteRowShift(int16_t top, int16_t bottom, int16_t delta) {
     terminal().shifts.push_back({top, bottom, delta});
 }
 
+// The user finds the file in the directory the viewer was started in.
+void handOverFile(const char*) {}
+
 // The terminal's answers at start-up said whether it reports the mouse.
 bool mouseDriverPresent() {
     Terminal& t = terminal();

@@ -6,16 +6,13 @@
 #include <cstring>
 
 #include "platform/codepage437.h"
+#include "platform/console.h"
 #include "platform/finaltext.h"
 
 namespace {
 
 constexpr int pageCols = 80, pageRows = 25;
 
-constexpr std::array<uint32_t, 16> vgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 // VGA numbers its colours blue-green-red, SGR red-green-blue.
 constexpr std::array<int, 8> sgrColourOf = {0, 4, 2, 6, 1, 5, 3, 7};
 

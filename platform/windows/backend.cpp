@@ -270,6 +270,9 @@ void endProgram(int status) {
 // The console's own line scroll is not worth its keep: only changed rows are written anyway.
 void noteRowShift(int16_t, int16_t, int16_t) {}
 
+// The reader finds the file in the folder the viewer was started in.
+void handOverFile(const char*) {}
+
 bool mouseDriverPresent() {
     ownConsole();
     return GetSystemMetrics(SM_MOUSEPRESENT) != 0;
