@@ -485,3 +485,28 @@ TEST_F(ToolTest, AnExeNameMakesAWindowsViewer) {
     EXPECT_EQ(docpack({"--extract", path("notes.exe")}).out, "notes for Windows\n");
     EXPECT_EQ(readFile(path("notes.exe")).size(), readFile(WINDOWS_VIEWER).size());
 }
+
+TEST_F(ToolTest, AnHtmlNameMakesAWebPageTitledByItsText) {
+    if (!fs::exists(WEB_VIEWER)) GTEST_SKIP() << "no " WEB_VIEWER ": make web builds it";
+    const std::string text = "\n  Caf\xC3\xA9 <notes> & more  \nsecond line\n";
+    const Ran made =
+        docpack({file("notes.txt", text), "--farewell", "|14So long", "-o", path("notes.html")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string page = readFile(path("notes.html"));
+    EXPECT_NE(page.find("<title>Caf\xC3\xA9 &lt;notes&gt; &amp; more</title>"), std::string::npos);
+    EXPECT_EQ(docpack({"--extract", path("notes.html")}).out, text);
+    // Stamped again, the page carries the new text and still the farewell.
+    const Ran again = docpack(
+        {file("other.txt", "other\n"), "--base", path("notes.html"), "-o", path("other.html")});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(docpack({"--extract", path("other.html")}).out, "other\n");
+    ASSERT_EQ(docpack({"--pictures", path("other.html"), path("pictures")}).status, 0);
+    EXPECT_EQ(readFile(path("pictures/farewell.txt")), "|14So long\n");
+    // A page that carries no viewer is named as such.
+    const Ran refused =
+        docpack({file("plain.txt", "x\n"), "--base",
+                 file("page.html", "<!doctype html><p>hello</p>"), "-o", path("x.html")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "docpack: " + path("page.html") +
+                               ": not a viewer page: it does not embed exactly one program\n");
+}

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "tools/docpack/documentblob.h"
 #include "tools/docpack/pictures.h"
+#include "tools/docpack/webpage.h"
 #include "tools/imgpack/imageencoder.h"
 
 #if defined(__x86_64__)
@@ -188,8 +189,8 @@ std::string systemError(const std::string& path) {
     return path + ": " + std::strerror(errno);
 }
 
-// A viewer, read whole: a regular file of a size that a viewer can have.
-std::vector<uint8_t> readViewer(const std::string& path) {
+// A viewer's file, read whole: a regular file of a size that a viewer can have.
+std::vector<uint8_t> readViewerFile(const std::string& path) {
     constexpr off_t largestViewer = 64 << 20;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -209,6 +210,78 @@ std::vector<uint8_t> readViewer(const std::string& path) {
     close(fd);
     image.resize(got);
     return image;
+}
+
+bool endsWith(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// What a file is, as far as a base goes: the target it is a viewer for, or what else.
+std::string kindOf(const std::vector<uint8_t>& image, std::string& target) {
+    target.clear();
+    const auto at = [&image](size_t i) { return i < image.size() ? image[i] : 0; };
+    if (at(0) == 0x7F && at(1) == 'E' && at(2) == 'L' && at(3) == 'F') {
+        const int machine = at(18) | at(19) << 8;
+        if (machine == 62) target = "linux-x86_64";
+        if (machine == 183) target = "linux-arm64";
+        return target.empty()
+                   ? "a program for another machine (ELF machine " + std::to_string(machine) + ")"
+                   : "a viewer for " + target;
+    }
+    if (at(0) == 'M' && at(1) == 'Z') return target = "windows", "a Windows program";
+    std::string start(image.begin(),
+                      image.begin() + static_cast<ptrdiff_t>(std::min<size_t>(image.size(), 64)));
+    for (char& ch : start) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (start.find("<!doctype html") != std::string::npos ||
+        start.find("<html") != std::string::npos)
+        return target = "web", "a web page";
+    return "no program docpack knows";
+}
+
+// A viewer as docpack reads it: the bytes its regions are in, which for a web page are its
+// program's memory.
+struct Viewer {
+    std::vector<uint8_t> image;
+    std::optional<WebViewer> web;
+};
+
+// The viewer in path, which must be one for the target expected, where one is.
+Viewer readViewer(const std::string& path, const Target* expected = nullptr) {
+    Viewer viewer;
+    viewer.image = readViewerFile(path);
+    std::string target;
+    const std::string kind = kindOf(viewer.image, target);
+    if (expected != nullptr && target != expected->name)
+        fail(path + " is " + kind + ", not a viewer for " + std::string(expected->name));
+    if (target == "web") {
+        std::string problem;
+        viewer.web =
+            readWebViewer(std::string_view(reinterpret_cast<const char*>(viewer.image.data()),
+                                           viewer.image.size()),
+                          problem);
+        if (!viewer.web) fail(path + ": " + problem);
+        viewer.image = std::move(viewer.web->memory);
+    }
+    return viewer;
+}
+
+// The viewer's file again, with its image as stamped; a page takes the document's first line
+// of text as its title.
+std::string viewerFile(Viewer& viewer, const std::vector<std::string>& lines) {
+    if (!viewer.web) return std::string(viewer.image.begin(), viewer.image.end());
+    std::string title;
+    for (const std::string& line : lines) {
+        for (const char byte : line) title += glyphUtf8(static_cast<uint8_t>(byte));
+        const size_t first = title.find_first_not_of(' ');
+        if (first != std::string::npos) {
+            title = title.substr(first, title.find_last_not_of(' ') - first + 1);
+            break;
+        }
+        title.clear();
+    }
+    viewer.web->memory = std::move(viewer.image);
+    return webViewerPage(*viewer.web, title.empty() ? "docviewer" : title);
 }
 
 // A small source file (a picture), read whole.
@@ -383,7 +456,7 @@ void check(const Arguments& args) {
 }
 
 void extract(const Arguments& args) {
-    const std::vector<uint8_t> image = readViewer(args.input);
+    const std::vector<uint8_t> image = readViewer(args.input).image;
     const RegionSearch region = findDocumentRegion(image);
     if (!region.offset) fail(args.input + ": " + region.problem);
     const ReadDocument document = readBlob(image.data() + *region.offset, documentRegionSize);
@@ -394,7 +467,7 @@ void extract(const Arguments& args) {
 }
 
 void writePictures(const Arguments& args) {
-    const ViewerPictures pictures = picturesOf(readViewer(args.input), args.input);
+    const ViewerPictures pictures = picturesOf(readViewer(args.input).image, args.input);
     std::error_code error;
     std::filesystem::create_directories(args.directory, error);
     if (error) fail(args.directory + ": " + error.message());
@@ -422,33 +495,6 @@ void writePictures(const Arguments& args) {
                   pictureSourceText(picture, std::string(source.note) + heading), 0666);
     }
     writeFile(args.directory + "/farewell.txt", farewellText(pictures.farewell) + "\n", 0666);
-}
-
-bool endsWith(const std::string& text, std::string_view end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// What a file is, as far as a base goes: the target it is a viewer for, or what else.
-std::string kindOf(const std::vector<uint8_t>& image, std::string& target) {
-    target.clear();
-    const auto at = [&image](size_t i) { return i < image.size() ? image[i] : 0; };
-    if (at(0) == 0x7F && at(1) == 'E' && at(2) == 'L' && at(3) == 'F') {
-        const int machine = at(18) | at(19) << 8;
-        if (machine == 62) target = "linux-x86_64";
-        if (machine == 183) target = "linux-arm64";
-        return target.empty()
-                   ? "a program for another machine (ELF machine " + std::to_string(machine) + ")"
-                   : "a viewer for " + target;
-    }
-    if (at(0) == 'M' && at(1) == 'Z') return target = "windows", "a Windows program";
-    std::string start(image.begin(),
-                      image.begin() + static_cast<ptrdiff_t>(std::min<size_t>(image.size(), 64)));
-    for (char& ch : start) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (start.find("<!doctype html") != std::string::npos ||
-        start.find("<html") != std::string::npos)
-        return target = "web", "a web page";
-    return "no program docpack knows";
 }
 
 // The base that a target's viewer is made from, where docpack and the build put them.
@@ -486,11 +532,8 @@ void pack(Arguments args) {
     refuseToOverwrite(args.output, args.base, "the base viewer");
     const GivenPictures given = givenPictures(args);
     const std::vector<std::string> lines = documentOf(args);
-    std::vector<uint8_t> image = readViewer(args.base);
-    std::string baseTarget;
-    const std::string kind = kindOf(image, baseTarget);
-    if (target != nullptr && baseTarget != target->name)
-        fail(args.base + " is " + kind + ", not a viewer for " + std::string(target->name));
+    Viewer base = readViewer(args.base, target);
+    std::vector<uint8_t>& image = base.image;
     struct stat baseStat {};
     if (stat(args.base.c_str(), &baseStat) != 0) fail(systemError(args.base));
     const RegionSearch region = findDocumentRegion(image);
@@ -505,7 +548,7 @@ void pack(Arguments args) {
         if (!stampPictures(image, pictureOffset, pictures))
             fail("the pictures and the farewell do not fit the viewer's picture region");
     }
-    writeFile(args.output, std::string(image.begin(), image.end()), baseStat.st_mode & 0777);
+    writeFile(args.output, viewerFile(base, lines), baseStat.st_mode & 0777);
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+// The web page back-end: the page drawn on the page's canvas with its text mirrored beside it,
+// keys and pointer from the browser's events, printing through the browser's print dialog, the
+// export as a download. The program's blocking calls wait through Asyncify: a wait unwinds the
+// program's stack, lets the browser run, and rewinds it when the reader does something.
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/codepage437.h"
+#include "platform/console.h"
+#include "platform/finaltext.h"
+#include "platform/web/memoryfiles.h"
+#include "platform/web/pagecodec.h"
+
+namespace {
+
+constexpr double framesApartMs = 16;  // a long job shows at most about 60 frames a second
+constexpr uint8_t ctrlX = 24;
+
+// clang-format off
+EM_ASYNC_JS(void, waitForReader, (double timeoutMs), {
+    await Module.waitForReader(timeoutMs);
+});
+
+// The next event as its fields; its kind: 0 none, 1 key, 2 pointer.
+EM_JS(int, takeEvent, (char* key, int keySize, int* flags, double* value, int* deltaMode), {
+    const event = Module.takeEvent();
+    if (!event) return 0;
+    if (event.kind === 'key') {
+        stringToUTF8(event.key, key, keySize);
+        HEAP32[flags >> 2] = (event.ctrl ? 1 : 0) | (event.alt ? 2 : 0) | (event.shift ? 4 : 0);
+        return 1;
+    }
+    HEAP32[flags >> 2] = ['move', 'wheel', 'touchStart', 'touchMove'].indexOf(event.kind);
+    HEAPF64[value >> 3] = event.value;
+    HEAP32[deltaMode >> 2] = event.deltaMode || 0;
+    return 2;
+});
+
+EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const char* rows,
+                         int changedRows), {
+    const pixels = at => at ? new Uint8ClampedArray(HEAPU8.buffer, at, 640 * 400 * 4) : null;
+    const texts = UTF8ToString(rows).split('\n');
+    Module.showScreen(pixels(shown), pixels(hidden),
+                      texts.map((text, row) => (changedRows & (1 << row)) ? text : null));
+});
+
+EM_JS(void, beep, (), { Module.beep(); });
+
+EM_JS(void, printText, (const char* text), { Module.printText(UTF8ToString(text)); });
+
+EM_JS(void, downloadFile, (const char* name, const uint8_t* bytes, size_t length), {
+    Module.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
+});
+
+// The page keeps showing the program's last screen; the program waits on for good.
+EM_ASYNC_JS(void, endPage, (int status), {
+    Module.end(status);
+    await new Promise(() => {});
+});
+// clang-format on
+
+struct Page {
+    std::array<uint8_t, pageBytes> shownCells{};
+    ScreenCursor shownCursor{};
+    bool shownKnown = false;
+    std::vector<uint8_t> shown = std::vector<uint8_t>(screenPixelBytes);
+    std::vector<uint8_t> hidden = std::vector<uint8_t>(screenPixelBytes);
+    double lastFrameMs = 0;
+    double lastYieldMs = 0;
+    std::deque<uint8_t> keys;
+    int motion = 0;
+    PointerTracker pointer;
+    std::string printed;
+};
+
+Page page;
+
+ScreenCursor cursorNow() {
+    return {console.cursorShape == CursorShape::normal, console.cursorCol, console.cursorRow};
+}
+
+void present() {
+    const ScreenCursor cursor = cursorNow();
+    const bool sameCursor = page.shownCursor.visible == cursor.visible &&
+                            page.shownCursor.col == cursor.col &&
+                            page.shownCursor.row == cursor.row;
+    page.lastFrameMs = emscripten_get_now();
+    if (page.shownKnown && sameCursor &&
+        std::memcmp(page.shownCells.data(), textPage, pageBytes) == 0)
+        return;
+    std::string rows;
+    int changedRows = 0;
+    for (int row = 0; row < 25; ++row) {
+        const size_t first = static_cast<size_t>(row) * 160;
+        if (!page.shownKnown || std::memcmp(&page.shownCells[first], textPage + first, 160) != 0)
+            changedRows |= 1 << row;
+        rows += rowText(textPage, row) + "\n";
+    }
+    drawScreen(textPage, cursor, true, page.shown.data());
+    const bool blinks = screenBlinks(textPage, cursor);
+    if (blinks) drawScreen(textPage, cursor, false, page.hidden.data());
+    showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, rows.c_str(), changedRows);
+    std::memcpy(page.shownCells.data(), textPage, pageBytes);
+    page.shownCursor = cursor;
+    page.shownKnown = true;
+}
+
+void presentIfDue() {
+    if (emscripten_get_now() - page.lastFrameMs >= framesApartMs) present();
+}
+
+// Takes in what the reader did since the last call.
+void takeEvents() {
+    char key[32];
+    int flags = 0, deltaMode = 0;
+    double value = 0;
+    for (int kind; (kind = takeEvent(key, sizeof key, &flags, &value, &deltaMode)) != 0;) {
+        if (kind == 1) {
+            for (const char byte :
+                 keyBytes({key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0}))
+                page.keys.push_back(static_cast<uint8_t>(byte));
+        } else {
+            page.motion +=
+                verticalMotion(page.pointer, {static_cast<PointerKind>(flags), value, deltaMode});
+        }
+    }
+}
+
+// Waits at most timeoutMs (below 0: without limit) for the reader, and takes in what they did.
+void waitAndTake(double timeoutMs) {
+    waitForReader(timeoutMs);
+    page.lastYieldMs = emscripten_get_now();
+    takeEvents();
+}
+
+// A long job lets the browser run now and then, so that the page stays alive.
+void yieldIfDue() {
+    if (emscripten_get_now() - page.lastYieldMs >= framesApartMs) waitAndTake(0);
+}
+
+bool takeWaitingKey(uint8_t key) {
+    const auto found = std::find(page.keys.begin(), page.keys.end(), key);
+    if (found == page.keys.end()) return false;
+    page.keys.erase(found);
+    return true;
+}
+
+}  // namespace
+
+void ringBell() {
+    present();
+    beep();
+}
+
+// A page has no standard output: what the program says there shows on the screen, as on the
+// PC's console.
+void writeStandardOutput(const char* text) {
+    consolePrint(text);
+    present();
+}
+
+uint8_t readKeyByte() {
+    present();
+    takeEvents();
+    while (page.keys.empty()) waitAndTake(-1);
+    const uint8_t key = page.keys.front();
+    page.keys.pop_front();
+    return key;
+}
+
+bool keyWaiting() {
+    presentIfDue();
+    takeEvents();
+    if (page.keys.empty()) yieldIfDue();
+    return !page.keys.empty();
+}
+
+void showProgress() {
+    presentIfDue();
+    yieldIfDue();
+}
+
+void delayMilliseconds(uint16_t ms) {
+    present();
+    const double until = emscripten_get_now() + ms;
+    for (double now = emscripten_get_now(); now < until; now = emscripten_get_now())
+        waitAndTake(until - now);
+}
+
+// What the program said last (the farewell, or an error) stays at the top of a black page.
+void endProgram(int status) {
+    const std::vector<FinalRow> finalRows = finalTextOf(textPage);
+    std::memset(textPage, 0, pageBytes);
+    for (size_t row = 0; row < finalRows.size() && row < 25; ++row)
+        for (size_t col = 0; col < finalRows[row].glyphs.size(); ++col) {
+            textPage[2 * (row * 80 + col)] = finalRows[row].glyphs[col];
+            textPage[2 * (row * 80 + col) + 1] = finalRows[row].attributes[col];
+        }
+    console.cursorShape = CursorShape::hidden;
+    present();
+    endPage(status);
+    __builtin_unreachable();
+}
+
+// The canvas is drawn whole anyway: a row shift gains nothing.
+void noteRowShift(int16_t, int16_t, int16_t) {}
+
+// The program's files are in the page's memory: the reader gets the file as a download.
+void handOverFile(const char* name) {
+    const std::string_view content = fileContent(name);
+    downloadFile(name, reinterpret_cast<const uint8_t*>(content.data()), content.size());
+}
+
+// A browser always has a pointer: the mouse, or a finger.
+bool mouseDriverPresent() {
+    return true;
+}
+
+// The pointer moves by text rows; there is no sensitivity to set.
+void setDriverSensitivity(int16_t, int16_t) {}
+
+int16_t readMotionCounter() {
+    present();
+    takeEvents();
+    if (page.motion == 0 && page.keys.empty()) waitAndTake(-1);
+    const int motion = page.motion;
+    page.motion = 0;
+    return static_cast<int16_t>(motion);
+}
+
+// The printer is the browser's print dialog, which is always there.
+uint8_t printerStatus() {
+    return printerReadyStatus;
+}
+
+uint8_t initialisePrinter() {
+    page.printed.clear();
+    return printerReadyStatus;
+}
+
+bool writeToPrinter(const char* bytes, size_t length) {
+    page.printed.append(bytes, length);
+    return true;
+}
+
+// The document goes to the print dialog once it is whole; a Ctrl+X typed before then cancels
+// it, and the notice is on the screen while the dialog is open.
+PrintEnd finishPrinting() {
+    present();
+    takeEvents();
+    if (takeWaitingKey(ctrlX)) {
+        page.printed.clear();
+        return PrintEnd::cancelled;
+    }
+    printText(printViewText(page.printed).c_str());
+    page.printed.clear();
+    return PrintEnd::printed;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The browser's side of the page, kept apart from emscripten so that it is tested on any
+// machine: the page as pixels, its rows as text for the screen's text mirror, keyboard events
+// as the PC's key bytes, pointer, wheel and touch events as the vertical motion the viewer
+// scrolls by, and the printer's bytes as the text of the print view.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int cellWidth = 8, cellHeight = 16;
+inline constexpr int screenWidth = 80 * cellWidth, screenHeight = 25 * cellHeight;
+inline constexpr int screenPixelBytes = screenWidth * screenHeight * 4;
+
+struct ScreenCursor {
+    bool visible;
+    int16_t col, row;  // 1-based
+};
+
+// Draws the 2000 cells of the page into rgba (screenWidth x screenHeight pixels, four bytes
+// each in canvas order: red, green, blue, opacity) in the VGA palette and the screen font.
+// Attribute bit 7 is blink, as on the adapter: blinkShown chooses the phase, in which blinking
+// text and the cursor (an underline in its cell's colour) show; in the other only the
+// backgrounds do.
+void drawScreen(const uint8_t* page, const ScreenCursor& cursor, bool blinkShown, uint8_t* rgba);
+// Whether anything on the screen blinks, so that it needs both phases.
+bool screenBlinks(const uint8_t* page, const ScreenCursor& cursor);
+
+// Row row (0-24) of the page as UTF-8, one glyph a cell: what a screen reader reads.
+std::string rowText(const uint8_t* page, int row);
+
+// A KeyboardEvent's fields.
+struct BrowserKey {
+    std::string_view key;  // "F1", "ArrowUp", "Escape", "a", "é", ...
+    bool ctrl, alt, shift;
+};
+// The PC's key bytes for a key pressed: a code page 437 byte, or 0 and a scan code; empty for
+// a key the program does not know.
+std::string keyBytes(const BrowserKey& key);
+
+enum class PointerKind : uint8_t { move, wheel, touchStart, touchMove };
+struct PointerEvent {
+    PointerKind kind;
+    double value;   // move and touch: the text row under the pointer (0-24.99); wheel: deltaY
+    int deltaMode;  // wheel: 0 pixels, 1 lines, 2 pages
+};
+struct PointerTracker {
+    int lastRow = -1;
+    double wheel = 0;  // wheel travel toward the next notch
+};
+// Rows moved toward the bottom since the last event, plus wheel notches toward the user; a
+// finger drags the text, so moving it up moves on in the document.
+int verticalMotion(PointerTracker& tracker, const PointerEvent& event);
+
+// What the printer was given, as the print view shows it: code page 437's glyphs, a line
+// break for each line feed; carriage returns and form feeds only move the paper.
+std::string printViewText(std::string_view printerBytes);
