@@ -1,0 +1,263 @@
+// The web page viewer end to end in headless Chromium, driven by puppeteer-core: what a reader
+// does in the page, read back from the screen's text mirror, its canvas, its print view and
+// its download.
+//
+//   WEB_VIEWER=build-web/docviewer.html DOCPACK=build/docpack LINUX_VIEWER=build/docviewer \
+//       node tests/web/viewer.test.mjs
+//
+// Chromium is looked for on PATH, or named by DOCVIEWER_CHROMIUM. UPDATE_GOLDEN=1 writes the
+// golden pictures (tests/web/golden/, also the README's) anew for review in the diff. Exits 77
+// (skipped) with the reason when something it needs is not there.
+
+import {execFileSync, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {fileURLToPath} from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const goldenDir = path.join(here, 'golden');
+const {WEB_VIEWER, DOCPACK, LINUX_VIEWER} = process.env;
+
+function skip(reason) {
+  console.log(`skipped: ${reason}`);
+  process.exit(77);
+}
+
+function onPath(name) {
+  const found = spawnSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'});
+  return found.status === 0 ? found.stdout.trim() : null;
+}
+
+if (!WEB_VIEWER || !DOCPACK || !LINUX_VIEWER) skip('WEB_VIEWER, DOCPACK and LINUX_VIEWER name what is tested');
+if (!fs.existsSync(WEB_VIEWER)) skip(`no ${WEB_VIEWER}: make web builds it`);
+const chromium = process.env.DOCVIEWER_CHROMIUM || onPath('chromium');
+if (!chromium) skip('no chromium on PATH (tools/install-deps test installs it)');
+let puppeteer;
+try {
+  puppeteer = (await import('puppeteer-core')).default;
+} catch {
+  skip('no puppeteer-core: run npm ci in tests/web (make test does)');
+}
+
+// The document as the page carries it, one string a line.
+const lines = execFileSync(DOCPACK, ['--extract', WEB_VIEWER], {encoding: 'utf8'}).split('\n');
+lines.pop();
+
+const pageUrl = 'file://' + path.resolve(WEB_VIEWER);
+let browser;
+before(async () => {
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--disable-quic',
+                '--disable-dev-shm-usage'];
+  // Chromium will not start as root with its sandbox; readers are not root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({executablePath: chromium, args,
+                                    userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-chromium-'))});
+});
+after(async () => browser?.close());
+
+// A fresh page with the viewer, at the screen's own size, the print dialog stubbed so that
+// its calls are counted.
+async function openViewer() {
+  const page = await browser.newPage();
+  await page.setViewport({width: 640, height: 400, deviceScaleFactor: 1});
+  const errors = [];
+  page.on('pageerror', error => errors.push(error.message));
+  // The page is one file: nothing is fetched but the page itself and data it carries.
+  page.on('request', request => {
+    const url = request.url();
+    if (url !== pageUrl && !url.startsWith('data:')) errors.push(`fetched ${url}`);
+  });
+  await page.evaluateOnNewDocument(() => {
+    window.printCalls = 0;
+    window.print = () => { window.printCalls += 1; };
+  });
+  await page.goto(pageUrl);
+  page.errors = errors;
+  return page;
+}
+
+const screenRows = page => page.$$eval('#screen-text > div', rows => rows.map(row => row.textContent));
+
+// Waits until the mirror satisfies check (given the rows), and gives the rows.
+async function waitForScreen(page, check, what) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const rows = await screenRows(page);
+    if (rows.length === 25 && check(rows)) return rows;
+    if (Date.now() > deadline) assert.fail(`the screen never showed ${what}:\n${rows.join('\n')}`);
+    await new Promise(resolve => setTimeout(resolve, 25));
+  }
+}
+
+const showing = text => rows => rows.some(row => row.includes(text));
+const percentage = rows => Number(/% Read\s+(\d+)/.exec(rows[1])?.[1]);
+// The document line at the top of the viewer's window (row 3), by its number.
+const topLine = rows => lines.findIndex((line, i) => rows.slice(3, 25).every(
+    (row, k) => row.trimEnd() === (lines[i + k] ?? '').trimEnd()));
+
+// The canvas's colour at a cell's pixel as 0xRRGGBB.
+const pixelAt = (page, x, y) => page.evaluate((x, y) => {
+  const [r, g, b] = document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data;
+  return r << 16 | g << 8 | b;
+}, x, y);
+
+// The canvas against a golden picture, pixel for pixel (the bitmap font makes it exact).
+async function expectPicture(page, name) {
+  const file = path.join(goldenDir, name);
+  const shown = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+  if (process.env.UPDATE_GOLDEN) {
+    fs.mkdirSync(goldenDir, {recursive: true});
+    fs.writeFileSync(file, Buffer.from(shown.split(',')[1], 'base64'));
+    return;
+  }
+  const golden = 'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
+  const differing = await page.evaluate(async (a, b) => {
+    const pixels = async url => {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return context.getImageData(0, 0, image.width, image.height).data;
+    };
+    const [x, y] = await Promise.all([pixels(a), pixels(b)]);
+    if (x.length !== y.length) return -1;
+    let count = 0;
+    for (let i = 0; i < x.length; ++i) count += x[i] !== y[i];
+    return count;
+  }, shown, golden);
+  assert.equal(differing, 0, `the screen differs from ${file} (UPDATE_GOLDEN=1 writes it anew)`);
+}
+
+async function press(page, ...keys) {
+  for (const key of keys) await page.keyboard.press(key);
+}
+
+async function intoViewer(page) {
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu');
+  await press(page, 'Enter');
+  return waitForScreen(page, rows => rows[1].includes('% Read') && topLine(rows) === 0, 'the first page');
+}
+
+test('the menu, the viewer, its keys and the mouse, and the farewell', async () => {
+  const page = await openViewer();
+  const title = lines.find(line => line.trim() !== '').trim();
+  assert.equal(await page.title(), title);
+  await waitForScreen(page, showing('Create ASCII DoX'), 'the menu');
+  await expectPicture(page, 'menu.png');
+  await intoViewer(page);
+  await expectPicture(page, 'first-page.png');
+  await press(page, 'ArrowDown');
+  await waitForScreen(page, rows => topLine(rows) === 1, 'one line down');
+  await press(page, 'PageDown');
+  await waitForScreen(page, rows => topLine(rows) === 23, 'a page down');
+  await press(page, 'End');
+  let rows = await waitForScreen(page, rows => percentage(rows) === 100, 'the end at 100');
+  assert.equal(topLine(rows), lines.length - 22);
+  await press(page, 'Home');
+  await waitForScreen(page, rows => topLine(rows) === 0, 'the start');
+  // The mouse moved down over the page scrolls on; the wheel back up scrolls back.
+  for (let y = 100; y <= 300; y += 16) await page.mouse.move(320, y);
+  rows = await waitForScreen(page, rows => topLine(rows) > 0, 'the mouse scrolling');
+  const moved = topLine(rows);
+  await page.mouse.wheel({deltaY: 500});
+  rows = await waitForScreen(page, rows => topLine(rows) > moved, 'the wheel scrolling down');
+  // The viewer moves a line each time it looks: notch by notch, the wheel takes it back.
+  for (let notch = 0; notch < 200 && topLine(await screenRows(page)) > 0; ++notch) {
+    await page.mouse.wheel({deltaY: -100});
+    await new Promise(resolve => setTimeout(resolve, 20));
+  }
+  await waitForScreen(page, rows => topLine(rows) === 0, 'the wheel scrolling back up');
+  // ESC leaves the viewer, ESC in the menu shows the closing picture, a key ends.
+  await press(page, 'Escape');
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu again');
+  await press(page, 'Escape');
+  await waitForScreen(page, rows => !rows.some(row => row.includes('Use our own viewer')), 'the closing picture');
+  await press(page, 'Space');
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, {timeout: 10000});
+  assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), '0');
+  rows = await screenRows(page);
+  assert.notEqual(rows[0].trim(), '', 'the farewell line stays at the top');
+  assert.deepEqual(rows.slice(1).map(row => row.trim()), Array(24).fill(''), 'the rest is black');
+  assert.equal(await pixelAt(page, 320, 300), 0x000000);
+  assert.deepEqual(page.errors, []);
+});
+
+test('F1 finds a word and paints its hits red; F2 prints the document', async () => {
+  const page = await openViewer();
+  await intoViewer(page);
+  const word = 'archive';
+  await press(page, 'F1');
+  await waitForScreen(page, showing('Enter text string to search for:'), 'the search box');
+  await page.keyboard.type(word);
+  await press(page, 'Enter', 'Enter');  // the text, then not case-sensitive
+  const rows = await waitForScreen(page, showing('[ SEARCH MODE ]'), 'the search mode');
+  await expectPicture(page, 'search-hits.png');
+  // A hit's cells have the red background, the cell behind it does not.
+  const row = rows.findIndex((text, i) => i >= 3 && text.toLowerCase().includes(word));
+  assert.ok(row >= 3, 'a hit on the first page');
+  const col = rows[row].toLowerCase().indexOf(word);
+  assert.equal(await pixelAt(page, col * 8, row * 16), 0xAA0000);
+  assert.equal(await pixelAt(page, (col + word.length - 1) * 8, row * 16), 0xAA0000);
+  assert.notEqual(await pixelAt(page, (col + word.length) * 8, row * 16), 0xAA0000);
+  await press(page, 'Escape');
+
+  await press(page, 'F2');
+  await page.waitForFunction(() => window.printCalls === 1, {timeout: 10000});
+  const printed = await page.$eval('#print-view', view => view.textContent);
+  assert.equal(printed, lines.map(line => line + '\n').join(''));
+  assert.deepEqual(page.errors, []);
+});
+
+// The Linux viewer's export of the same document, made in a real terminal (tmux).
+function linuxExport(dir) {
+  const socket = path.join(dir, 'tmux');
+  const tmux = (...args) => execFileSync('tmux', ['-u', '-S', socket, '-f', '/dev/null', ...args], {encoding: 'utf8'});
+  tmux('new-session', '-d', '-x', '80', '-y', '25', '-c', dir,
+       `${path.resolve(LINUX_VIEWER)}; exec sleep 100000`);
+  try {
+    tmux('set', '-g', 'window-size', 'manual');
+    const waitFor = text => {
+      const deadline = Date.now() + 10000;
+      while (!tmux('capture-pane', '-p').includes(text)) {
+        if (Date.now() > deadline) throw new Error(`the Linux viewer never showed ${text}`);
+        spawnSync('sleep', ['0.05']);
+      }
+    };
+    waitFor('Create ASCII DoX');
+    tmux('send-keys', 'Down');
+    tmux('send-keys', 'Enter');
+    waitFor('All done');
+    return fs.readFileSync(path.join(dir, 'ASCII.DOX'));
+  } finally {
+    tmux('kill-server');
+  }
+}
+
+test('the export downloads the bytes the Linux viewer writes', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-web-export-'));
+  const downloads = path.join(dir, 'downloads');
+  const expected = linuxExport(dir);
+  const page = await openViewer();
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  await waitForScreen(page, showing('Create ASCII DoX'), 'the menu');
+  await press(page, 'ArrowDown', 'Enter');
+  await waitForScreen(page, showing('All done, ASCII.DOX Created'), 'the export done');
+  const file = path.join(downloads, 'ASCII.DOX');
+  const deadline = Date.now() + 10000;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > deadline) assert.fail('no ASCII.DOX was downloaded');
+    await new Promise(resolve => setTimeout(resolve, 25));
+  }
+  assert.ok(fs.readFileSync(file).equals(expected), 'the download differs from the Linux export');
+  await press(page, 'Space');
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu again');
+  assert.deepEqual(page.errors, []);
+  fs.rmSync(dir, {recursive: true, force: true});
+});
