@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run arm64 windows test test-sanitize test-fresh deps lint bench fuzz package clean
+.PHONY: all run arm64 windows web test test-sanitize test-fresh deps lint bench fuzz package clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -28,12 +28,20 @@ windows: all
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
-# What the tests need, installed where it is missing (tools/install-deps).
+# The viewer as one web page, built with emscripten, in build-web/ (stamped by this machine's
+# docpack, packed by its imgpack).
+web: all
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
+
+# What the tests need, installed where it is missing (tools/install-deps), and the browser
+# tests' node packages as their lockfile has them.
 deps:
 	tools/install-deps test
+	cd tests/web && { npm ls --silent >/dev/null 2>&1 || npm ci --no-audit --no-fund; }
 
 # A build made before GoogleTest was there is configured again, so that it has the tests.
-test: deps arm64 windows
+test: deps arm64 windows web
 	grep -q '^DOCVIEWER_TESTS_BUILT:INTERNAL=ON' build/CMakeCache.txt 2>/dev/null || cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
@@ -65,9 +73,9 @@ fuzz:
 	        build-fuzz/corpus/$$target tests/fuzz/seeds/$$target || exit 1; \
 	done
 
-# The Debian package, in build/, with the ARM and Windows bases beside this machine's viewer.
-package: all arm64 windows
+# The Debian package, in build/, with the ARM, Windows and web bases beside this machine's viewer.
+package: all arm64 windows web
 	cd build && cpack -G DEB
 
 clean:
-	rm -rf build build-arm64 build-windows build-sanitize build-release build-fuzz
+	rm -rf build build-arm64 build-windows build-web build-sanitize build-release build-fuzz
