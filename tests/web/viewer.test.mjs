@@ -258,6 +258,21 @@ test('the export downloads the bytes the Linux viewer writes', async () => {
   assert.ok(fs.readFileSync(file).equals(expected), 'the download differs from the Linux export');
   await press(page, 'Space');
   await waitForScreen(page, showing('Use our own viewer'), 'the menu again');
+  // While the page has focus the viewer's keys are not the browser's; the browser keeps its
+  // own. (Keys the menu does not take, so that it stays as it is.)
+  const prevented = await page.evaluate(() => Object.fromEntries(
+      ['F1', 'F2', 'Home', 'End', 'PageUp', 'PageDown', 'ArrowLeft', 'ArrowRight', 'x', 'ctrl+x',
+       'F5', 'F12', 'ctrl+r', 'ctrl+l'].map(name => {
+        const ctrl = name.startsWith('ctrl+');
+        const event = new KeyboardEvent('keydown', {key: name.replace('ctrl+', ''), ctrlKey: ctrl,
+                                                    cancelable: true, bubbles: true});
+        document.dispatchEvent(event);
+        return [name, event.defaultPrevented];
+      })));
+  assert.deepEqual(prevented, {F1: true, F2: true, Home: true, End: true, PageUp: true, PageDown: true,
+                               ArrowLeft: true, ArrowRight: true, x: true, 'ctrl+x': true,
+                               F5: false, F12: false, 'ctrl+r': false, 'ctrl+l': false});
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu still');
   assert.deepEqual(page.errors, []);
   fs.rmSync(dir, {recursive: true, force: true});
 });
