@@ -63,7 +63,7 @@ after(async () => browser?.close());
 // its calls are counted.
 async function openViewer() {
   const page = await browser.newPage();
-  await page.setViewport({width: 640, height: 400, deviceScaleFactor: 1});
+  await page.setViewport({width: 640, height: 400, deviceScaleFactor: 1, hasTouch: true});
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
   // The page is one file: nothing is fetched but the page itself and data it carries.
@@ -173,6 +173,11 @@ test('the menu, the viewer, its keys and the mouse, and the farewell', async () 
     await new Promise(resolve => setTimeout(resolve, 20));
   }
   await waitForScreen(page, rows => topLine(rows) === 0, 'the wheel scrolling back up');
+  // A finger dragged up the page moves on in the document, as it drags the text.
+  await page.touchscreen.touchStart(320, 350);
+  for (let y = 334; y >= 50; y -= 16) await page.touchscreen.touchMove(320, y);
+  await page.touchscreen.touchEnd();
+  await waitForScreen(page, rows => topLine(rows) > 0, 'the finger scrolling');
   // ESC leaves the viewer, ESC in the menu shows the closing picture, a key ends.
   await press(page, 'Escape');
   await waitForScreen(page, showing('Use our own viewer'), 'the menu again');
