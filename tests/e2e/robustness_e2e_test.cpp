@@ -20,12 +20,12 @@
 
 namespace {
 
-// Runs the viewer in the pane with the terminal's settings recorded before and after it, and
-// its pid written down.
-void startRecorded(Tmux& tmux, const std::string& before = "") {
+// The command that runs the viewer in the pane with the terminal's settings recorded before
+// and after it, and its pid written down.
+std::string recordedViewer(const Tmux& tmux, const std::string& before = "") {
     const std::string& d = tmux.dir;
-    tmux.start("ulimit -c 0; stty -g > " + d + "/stty-before; sh -c '" + before + "echo $$ > " + d +
-               "/pid; exec " VIEWER "'; s=$?; stty -g > " + d + "/stty-after; (exit $s)");
+    return "ulimit -c 0; stty -g > " + d + "/stty-before; sh -c '" + before + "echo $$ > " + d +
+           "/pid; exec " VIEWER "'; s=$?; stty -g > " + d + "/stty-after; (exit $s)";
 }
 
 pid_t viewerPid(const Tmux& tmux) {
@@ -67,7 +67,7 @@ class SignalTest : public testing::TestWithParam<SignalCase> {};
 TEST_P(SignalTest, GivesTheTerminalBackAndEndsAsTheSignalSays) {
     const SignalCase c = GetParam();
     Tmux tmux(80, 25);
-    startRecorded(tmux);
+    tmux.start(recordedViewer(tmux));
     ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
     if (c.inViewer) {
         tmux.keys({"Enter", "Down"});
@@ -132,7 +132,7 @@ TEST(TerminalInTmux, AStopGivesTheTerminalBackAndFgTakesItAgain) {
 
 TEST(TerminalInTmux, ControlKeysArriveAsBytesAndStopNothing) {
     Tmux tmux(80, 25);
-    startRecorded(tmux);
+    tmux.start(recordedViewer(tmux));
     ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
     tmux.keys({"C-c", "C-z", "C-\\", "C-s", "C-q", "Enter"});
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));
@@ -189,7 +189,7 @@ TEST(TerminalInTmux, ATerminalThatClosesEndsTheProgramAtOnce) {
     for (const std::string before :
          {"", "trap \"\" HUP; "}) {  // by SIGHUP, or by the failing reads
         Tmux tmux(80, 25);
-        startRecorded(tmux, before);
+        tmux.start(recordedViewer(tmux, before));
         ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
         const pid_t pid = viewerPid(tmux);
         tmux.tmux({"kill-pane", "-t", "e2e"});
@@ -264,7 +264,7 @@ TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
 TEST(ExportInTmux, ASignalMidExportRemovesTheUnfinishedFile) {
     Tmux tmux(80, 25);
     TempDir work;
-    startRecorded(tmux, "cd " + work.path + "; ");
+    tmux.start(recordedViewer(tmux, "cd " + work.path + "; "));
     ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
     tmux.keys({"Down"});
     ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return s[17][32].bg == 0x0000AAu; }));
@@ -303,7 +303,7 @@ long residentKb(pid_t pid) {
 // A real-time signal ends the program as its default says, with the terminal given back.
 TEST(TerminalInTmux, ARealTimeSignalGivesTheTerminalBack) {
     Tmux tmux(80, 25);
-    startRecorded(tmux);
+    tmux.start(recordedViewer(tmux));
     ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
     kill(viewerPid(tmux), SIGRTMIN + 3);
     ASSERT_EQ(tmux.exitStatus(), 128 + SIGRTMIN + 3);
@@ -317,10 +317,7 @@ TEST(TerminalInTmux, LateTerminalRepliesCostNoMemory) {
                     "memory says nothing here; the plain viewer is measured";
 #endif
     Tmux tmux(80, 25);
-    startRecorded(tmux);
-    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
-    tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    ASSERT_TRUE(tmux.openViewer(recordedViewer(tmux)));
     const pid_t pid = viewerPid(tmux);
     const long before = residentKb(pid);
     std::string replies;
@@ -338,10 +335,7 @@ TEST(TerminalInTmux, LateTerminalRepliesCostNoMemory) {
 // Any size the kernel can report is handled, and the viewer comes back as it was.
 TEST(TerminalInTmux, AHugeWindowSizeIsHandledInBoundedMemory) {
     Tmux tmux(80, 25);
-    startRecorded(tmux);
-    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
-    tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    ASSERT_TRUE(tmux.openViewer(recordedViewer(tmux)));
     const pid_t pid = viewerPid(tmux);
     const int pane = open(tmux.format("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(pane, 0);
@@ -407,7 +401,7 @@ TEST(TerminalInTmux, ADumbTerminalIsToldAndLeftAlone) {
 // The size notice says how to leave, and that way works.
 TEST(TerminalInTmux, CtrlCLeavesATerminalTooSmallForThePage) {
     Tmux tmux(70, 20);
-    startRecorded(tmux);
+    tmux.start(recordedViewer(tmux));
     ASSERT_TRUE(tmux.waitForText(1, "needs a terminal of at least 80 x 25; this one is 70 x 20"));
     EXPECT_EQ(tmux.row(2).substr(0, 47), "Enlarge it, or press Ctrl+C to end the program.");
     tmux.keys({"C-c"});
