@@ -13,13 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/keyqueue.h"
 #include "platform/posixio.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/framewriter.h"
@@ -38,7 +38,7 @@ struct Terminal {
     FrameOptions options;
     bool mouse = false;
     InputDecoder decoder;
-    std::deque<uint8_t> keys;
+    KeyQueue keys;
     int motion = 0;
     // Replies are kept only while the start-up queries wait for them: a late one is dropped.
     bool awaitingReplies = false;
@@ -213,10 +213,7 @@ bool waitForTerminalOr(int fd, int timeoutMs) {
 }
 
 bool takeWaitingKey(uint8_t key) {
-    const auto found = std::find(term.keys.begin(), term.keys.end(), key);
-    if (found == term.keys.end()) return false;
-    term.keys.erase(found);
-    return true;
+    return takeWaitingKey(term.keys, key);
 }
 
 void ringBell() {

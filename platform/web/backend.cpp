@@ -5,10 +5,8 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "platform/codepage437.h"
 #include "platform/console.h"
 #include "platform/finaltext.h"
+#include "platform/keyqueue.h"
 #include "platform/web/memoryfiles.h"
 #include "platform/web/pagecodec.h"
 
@@ -75,7 +74,7 @@ struct Page {
     std::vector<uint8_t> hidden = std::vector<uint8_t>(screenPixelBytes);
     double lastFrameMs = 0;
     double lastYieldMs = 0;
-    std::deque<uint8_t> keys;
+    KeyQueue keys;
     int motion = 0;
     PointerTracker pointer;
     std::string printed;
@@ -144,13 +143,6 @@ void waitAndTake(double timeoutMs) {
 // A long job lets the browser run now and then, so that the page stays alive.
 void yieldIfDue() {
     if (emscripten_get_now() - page.lastYieldMs >= framesApartMs) waitAndTake(0);
-}
-
-bool takeWaitingKey(uint8_t key) {
-    const auto found = std::find(page.keys.begin(), page.keys.end(), key);
-    if (found == page.keys.end()) return false;
-    page.keys.erase(found);
-    return true;
 }
 
 }  // namespace
@@ -256,7 +248,7 @@ bool writeToPrinter(const char* bytes, size_t length) {
 PrintEnd finishPrinting() {
     present();
     takeEvents();
-    if (takeWaitingKey(ctrlX)) {
+    if (takeWaitingKey(page.keys, ctrlX)) {
         page.printed.clear();
         return PrintEnd::cancelled;
     }

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/codepage437.h"
 #include "platform/console.h"
 #include "platform/finaltext.h"
+#include "platform/keyqueue.h"
 #include "platform/windows/consolecodec.h"
 
 static_assert(sizeof(CHAR_INFO) == sizeof(ConsoleCell), "a ConsoleCell is a CHAR_INFO");
@@ -37,7 +37,7 @@ struct Console {
     std::array<ConsoleCell, pageCells> shown{};
     bool shownKnown = false;
     int cursorCol = -1, cursorRow = -1, cursorVisible = -1;
-    std::deque<uint8_t> keys;
+    KeyQueue keys;
     int motion = 0;
     MouseTracker mouse;
     ULONGLONG lastFrameMs = 0;
@@ -174,13 +174,6 @@ void pumpInput(DWORD timeoutMs) {
         for (DWORD i = 0; i < read; ++i) take(records[i]);
     }
     if (!c.shownKnown) present();
-}
-
-bool takeWaitingKey(uint8_t key) {
-    const auto found = std::find(con.keys.begin(), con.keys.end(), key);
-    if (found == con.keys.end()) return false;
-    con.keys.erase(found);
-    return true;
 }
 
 void closePrinter() {
@@ -330,7 +323,7 @@ bool writeToPrinter(const char* bytes, size_t length) {
 PrintEnd finishPrinting() {
     if (con.printer == nullptr) return PrintEnd::failed;
     pumpInput(0);
-    if (takeWaitingKey(ctrlX)) {
+    if (takeWaitingKey(con.keys, ctrlX)) {
         AbortPrinter(con.printer);
         closePrinter();
         return PrintEnd::cancelled;
