@@ -99,9 +99,11 @@ void present() {
     int changedRows = 0;
     for (int row = 0; row < 25; ++row) {
         const size_t first = static_cast<size_t>(row) * 160;
-        if (!page.shownKnown || std::memcmp(&page.shownCells[first], textPage + first, 160) != 0)
+        if (!page.shownKnown || std::memcmp(&page.shownCells[first], textPage + first, 160) != 0) {
             changedRows |= 1 << row;
-        rows += rowText(textPage, row) + "\n";
+            rows += rowText(textPage, row);
+        }
+        rows += "\n";
     }
     drawScreen(textPage, cursor, true, page.shown.data());
     const bool blinks = screenBlinks(textPage, cursor);
