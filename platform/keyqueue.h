@@ -15,3 +15,10 @@ inline bool takeWaitingKey(KeyQueue& keys, uint8_t key) {
     keys.erase(found);
     return true;
 }
+
+// Takes the oldest waiting byte out of the queue; the queue must not be empty.
+inline uint8_t takeFirstKey(KeyQueue& keys) {
+    const uint8_t key = keys.front();
+    keys.pop_front();
+    return key;
+}

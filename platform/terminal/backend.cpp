@@ -234,9 +234,7 @@ void writeStandardOutput(const char* text) {
 uint8_t readKeyByte() {
     present();
     while (term.keys.empty()) pumpInput(-1);
-    const uint8_t key = term.keys.front();
-    term.keys.pop_front();
-    return key;
+    return takeFirstKey(term.keys);
 }
 
 bool keyWaiting() {

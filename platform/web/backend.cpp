@@ -165,9 +165,7 @@ uint8_t readKeyByte() {
     present();
     takeEvents();
     while (page.keys.empty()) waitAndTake(-1);
-    const uint8_t key = page.keys.front();
-    page.keys.pop_front();
-    return key;
+    return takeFirstKey(page.keys);
 }
 
 bool keyWaiting() {

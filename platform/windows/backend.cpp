@@ -214,9 +214,7 @@ void writeStandardOutput(const char* text) {
 uint8_t readKeyByte() {
     present();
     while (con.keys.empty()) pumpInput(INFINITE);
-    const uint8_t key = con.keys.front();
-    con.keys.pop_front();
-    return key;
+    return takeFirstKey(con.keys);
 }
 
 bool keyWaiting() {
