@@ -150,9 +150,18 @@ TEST(Docpack, ADamagedBlobIsRefusedWithWhatIsWrong) {
         EXPECT_FALSE(read.lines.has_value()) << c.problem;
         EXPECT_EQ(read.problem, c.problem);
     }
-    const std::vector<uint8_t> sound = buildBlob({std::string(80, 'x'), ""});
-    EXPECT_EQ(readBlob(sound.data(), sound.size()).lines,
-              (std::vector<std::string>{std::string(80, 'x'), ""}));
+    // A line's end must come within 80 characters, not one later.
+    for (const size_t length : {0, 1, 79, 80, 81, 82}) {
+        const std::vector<uint8_t> blob = buildBlob({"first", std::string(length, 'x'), ""});
+        const ReadDocument read = readBlob(blob.data(), blob.size());
+        if (length <= 80) {
+            EXPECT_EQ(read.lines, (std::vector<std::string>{"first", std::string(length, 'x'), ""}))
+                << length;
+        } else {
+            EXPECT_EQ(read.problem, "damaged document: line 2 has no end within 80 characters")
+                << length;
+        }
+    }
 }
 
 TEST(Docpack, StampingChangesOnlyTheRegion) {

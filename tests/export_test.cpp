@@ -291,6 +291,30 @@ TEST_F(ExportTest, AFullDiskLeavesAHardLinkedExportWhole) {
     EXPECT_EQ(filesHere(), (std::vector<std::string>{"ASCII.DOX", "other-name"}));
 }
 
+// On a disk that holds the finished export but not a second copy of it, the copy into a file
+// with other links finds no room before it writes anything: the old content stays whole.
+TEST_F(ExportTest, AHardLinkedExportOnADiskWithoutRoomForTheCopyStaysWhole) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounting a small tmpfs as a full disk";
+    fs::current_path(home);
+    const SmallDisk disk(dir.string(), "12k");
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    fs::current_path(dir);
+    const std::string old = std::string(3000, 'o') + "\r\n";
+    std::ofstream("ASCII.DOX") << old;
+    fs::create_hard_link("ASCII.DOX", "other-name");
+    // 8,000 bytes: the temporary file takes two of the disk's three pages, the old file one.
+    startWithDocument(std::vector<std::string>(100, std::string(78, 'n')));
+    machine.recordScreens = true;
+    scriptKeys(" ");
+    exportAscii();
+    const ScreenRecord& prompt = machine.screens.back();
+    EXPECT_EQ(cells(prompt, 20, 15, 33), "ERROR: Could not write ASCII.DOX!");
+    EXPECT_EQ(readFile("other-name"), old);
+    EXPECT_EQ(readFile("ASCII.DOX"), old);
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"ASCII.DOX", "other-name"}));
+    fs::current_path(home);
+}
+
 // A signal that ends the program mid-export takes the unfinished file with it.
 TEST_F(ExportTest, TheUnfinishedFileCanBeRemovedFromASignalHandler) {
     ReplacingFile file;

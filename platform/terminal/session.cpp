@@ -60,8 +60,8 @@ struct HandlerState {
 HandlerState state;
 Session session;  // what openSession found
 
-// Every signal whose default ends the process (SIGPIPE aside, which the spooler needs
-// ignored); the real-time ones are added at run time.
+// Every signal whose default ends the process (SIGPIPE aside, which is ignored); the real-time
+// ones are added at run time.
 constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
@@ -157,7 +157,8 @@ void installSignalHandlers() {
     if (before.sa_handler != SIG_IGN) handle(SIGTSTP, onStop, SA_RESTART);
     handle(SIGWINCH, onResize, SA_RESTART);
     handle(SIGCONT, onContinue, SA_RESTART);
-    // A printer client that goes away must show as a failed job, not end the program.
+    // A standard output that is a pipe nobody reads any more fails its writes; it must not end
+    // the program with the terminal still raw.
     signal(SIGPIPE, SIG_IGN);
 }
 

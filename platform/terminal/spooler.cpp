@@ -2,6 +2,7 @@
 // (lp, else lpr), started directly with fixed arguments and never through a shell.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,11 +23,28 @@ extern char** environ;
 
 namespace {
 
-// Every spooler command is bounded: a spooler that does not answer is a printer not ready,
-// never a frozen screen.
-constexpr int askLimitMs = 3000;
-constexpr int jobLimitMs = 30000;
 constexpr uint8_t ctrlX = 24;
+
+// Every spooler command is bounded: a spooler that does not answer is a printer not ready,
+// never a frozen screen. The tests shorten the bounds with DOCVIEWER_SPOOLER_LIMITS=ASK,JOB
+// (milliseconds), so that none of them waits seconds for a spooler that is silent on purpose.
+struct Limits {
+    int askMs = 3000;   // a question: lpstat
+    int jobMs = 30000;  // a job: lp, from its start until it has handed the job on
+};
+
+const Limits& limits() {
+    static const Limits bounds = [] {
+        Limits read;
+        if (const char* given = std::getenv("DOCVIEWER_SPOOLER_LIMITS")) {
+            int ask = 0, job = 0;
+            if (std::sscanf(given, "%d,%d", &ask, &job) == 2 && ask > 0 && job > 0)
+                read = {ask, job};
+        }
+        return read;
+    }();
+    return bounds;
+}
 
 struct Job {
     pid_t pid = -1;
@@ -154,7 +173,7 @@ std::string ask(const std::vector<std::string>& argv) {
     const pid_t pid = spawn(argv, -1, out[1]);
     close(out[1]);
     std::string answer;
-    const int64_t deadline = nowMs() + askLimitMs;
+    const int64_t deadline = nowMs() + limits().askMs;
     if (pid > 0 && !readUntilClosed(out[0], deadline, &answer)) {
         answer.clear();
         end(pid);
@@ -209,6 +228,9 @@ uint8_t initialisePrinter() {
                                                 "docviewer", "-o", "document-format=text/plain"}
                      : std::vector<std::string>{"lpr", "-T", "docviewer", "-o",
                                                 "document-format=text/plain"};
+    // A client that goes away before it has read the document is a failed job: its pipe's
+    // refusal must come back as an error, not end the program.
+    signal(SIGPIPE, SIG_IGN);
     job = Job{};
     job.pid = spawn(argv, in[0], out[1]);
     close(in[0]);
@@ -248,7 +270,7 @@ bool writeToPrinter(const char* bytes, size_t length) {
 PrintEnd finishPrinting() {
     if (job.pid < 0) return PrintEnd::failed;
     close(job.input);
-    const int64_t deadline = nowMs() + jobLimitMs;
+    const int64_t deadline = nowMs() + limits().jobMs;
     PrintEnd result = PrintEnd::failed;
     for (bool closed = false; !closed;) {
         if (takeWaitingKey(ctrlX)) {

@@ -51,13 +51,14 @@ void writeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-PrivateCups::PrivateCups() {
+std::string cupsAdminCommand(const std::string& name) {
+    return "/usr/sbin/" + name;
+}
+
+PrivateCups::PrivateCups() : folder("cups"), dir(folder.path) {
     if (access("/usr/sbin/cupsd", X_OK) != 0)
         throw std::runtime_error(
             "cupsd is not installed: the printing tests need cups and cups-client");
-    char pattern[] = "/tmp/docviewer-cups-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = pattern;
     // The scheduler runs filters as the lp user: it must reach the output folder.
     chmod(dir.c_str(), 0755);
     for (const char* sub : {"spool", "cache", "state", "ppd"})
@@ -104,10 +105,11 @@ void PrivateCups::makeQueue() {
     while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     int status = 0;
-    runCommand({"lpadmin", "-p", "textq", "-E", "-v", "file://" + printed, "-P", dir + "/text.ppd"},
+    runCommand({cupsAdminCommand("lpadmin"), "-p", "textq", "-E", "-v", "file://" + printed, "-P",
+                dir + "/text.ppd"},
                &status);
     if (status != 0) throw std::runtime_error("lpadmin could not make the test queue");
-    runCommand({"lpadmin", "-d", "textq"}, &status);
+    runCommand({cupsAdminCommand("lpadmin"), "-d", "textq"}, &status);
     if (status != 0) throw std::runtime_error("lpadmin could not make the test queue the default");
 }
 
@@ -122,8 +124,6 @@ void PrivateCups::stop() {
         scheduler = -1;
     }
     unsetenv("CUPS_SERVER");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 bool PrivateCups::waitUntilIdle() {

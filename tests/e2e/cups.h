@@ -6,7 +6,14 @@
 
 #include <string>
 
+#include "tests/support/files.h"
+
+// The scheduler's administration commands live in /usr/sbin, which an ordinary user's PATH
+// does not hold: they are run by their path.
+std::string cupsAdminCommand(const std::string& name);
+
 struct PrivateCups {
+    TempDir folder;
     std::string dir;
     std::string socket;   // for CUPS_SERVER
     std::string printed;  // the queue's output file
@@ -22,5 +29,5 @@ struct PrivateCups {
 
 private:
     void makeQueue();
-    void stop();  // the scheduler ended and its folder gone, on every path
+    void stop();  // the scheduler ended, on every path
 };

@@ -1,12 +1,9 @@
 // Printing through a real spooler and exporting to real files, in a real terminal.
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,7 +40,10 @@ struct FakeSpooler {
         std::ofstream(path) << "#!/bin/sh\n" << body;
         fs::permissions(path, fs::perms::owner_all);
     }
-    std::string viewer() const { return "env PATH=" + dir.path + ":/usr/bin:/bin " VIEWER; }
+    // A question to the spooler bounded shorter, so that a silent one costs no test seconds.
+    std::string viewer() const {
+        return "env DOCVIEWER_SPOOLER_LIMITS=300,30000 PATH=" + dir.path + ":/usr/bin:/bin " VIEWER;
+    }
 };
 
 bool running(const std::string& pidFile) {
@@ -80,15 +80,14 @@ TEST(PrintingInTmux, CtrlXEndsAClientThatNeverFinishes) {
     EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
 
-// A spooler that never answers is a printer that is not ready, within seconds.
+// A spooler that never answers is a printer that is not ready, within its bound.
 TEST(PrintingInTmux, ASilentSpoolerIsNotReady) {
     FakeSpooler spooler("cat > /dev/null\n", "exec sleep 1000\n");
     Tmux tmux(80, 25);
     ASSERT_TRUE(tmux.openViewer(spooler.viewer()));
     tmux.keys({"F2"});
     EXPECT_TRUE(
-        tmux.waitFor([](const Screen& s) { return rowHolds(s, 12, "  Printer not ready!  "); },
-                     std::chrono::seconds(8)));
+        tmux.waitFor([](const Screen& s) { return rowHolds(s, 12, "  Printer not ready!  "); }));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
 
@@ -123,8 +122,7 @@ TEST(PrintingInTmux, NoSpoolerMeansPrinterNotReadyForAMoment) {
     std::string before;
     for (int col = 1; col <= 28; ++col) before += shown[11][static_cast<size_t>(col - 1)].glyph;
     EXPECT_EQ(rowText(shown, 12).substr(before.size(), 22), "  Printer not ready!  ");
-    EXPECT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == row12; },
-                             std::chrono::seconds(3)));
+    EXPECT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == row12; }));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
 
@@ -138,18 +136,21 @@ TEST(PrintingInTmux, AStoppedOrRefusingQueueIsNotReady) {
         });
     };
     const auto notReadyGoes = [&tmux] {
-        return tmux.waitFor(
-            [](const Screen& s) {
-                return rowText(s, 12).find("Printer not ready") == std::string::npos;
-            },
-            std::chrono::seconds(3));
+        return tmux.waitFor([](const Screen& s) {
+            return rowText(s, 12).find("Printer not ready") == std::string::npos;
+        });
     };
-    runCommand({"cupsdisable", "textq"});
+    const auto queue = [](const std::string& command) {
+        int status = -1;
+        runCommand({cupsAdminCommand(command), "textq"}, &status);
+        ASSERT_EQ(status, 0) << command;
+    };
+    queue("cupsdisable");
     tmux.keys({"F2"});
     EXPECT_TRUE(notReadyShows());
     EXPECT_TRUE(notReadyGoes());
-    runCommand({"cupsenable", "textq"});
-    runCommand({"cupsreject", "textq"});
+    queue("cupsenable");
+    queue("cupsreject");
     tmux.keys({"F2"});
     EXPECT_TRUE(notReadyShows());
     EXPECT_TRUE(notReadyGoes());
@@ -213,8 +214,8 @@ TEST(ExportInTmux, AFileThatCannotBeCreatedEndsWithTheErrorOnTheMainScreen) {
 TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
     TempDir dir;
-    ASSERT_EQ(mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=8k"), 0)
-        << "mounting a small tmpfs needs root: " << std::strerror(errno);
+    const SmallDisk disk(dir.path, "8k");
+    ASSERT_TRUE(disk.mounted) << disk.error;
     std::ofstream(dir.path + "/ASCII.DOX") << "the old export\r\n";
     {
         Tmux tmux(80, 25);
@@ -233,7 +234,6 @@ TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
     for (const auto& entry : fs::directory_iterator(dir.path))
         files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"ASCII.DOX"});
-    umount(dir.path.c_str());
 }
 
 // An author's viewer shows the author's menu picture, closing picture and farewell; made, as

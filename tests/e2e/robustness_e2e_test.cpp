@@ -93,6 +93,33 @@ INSTANTIATE_TEST_SUITE_P(
                (param.param.inViewer ? "InViewer" : "InMenu");
     });
 
+// Signals the caller chose to ignore (nohup, trap "") stay ignored: the program goes on.
+TEST(TerminalInTmux, SignalsTheCallerIgnoredStayIgnored) {
+    Tmux tmux(80, 25);
+    tmux.start(recordedViewer(tmux, "trap \"\" HUP INT TERM; "));
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    const pid_t pid = viewerPid(tmux);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) ASSERT_EQ(kill(pid, signal), 0);
+    tmux.keys({"Enter", "Down"});
+    ASSERT_TRUE(tmux.waitFor(scrolledOneLine));
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
+    expectTerminalBack(tmux);
+}
+
+// A standard output that nobody reads any more refuses the start-up line; the program goes
+// on in its terminal. The pipe is a FIFO whose only reader has left before the viewer starts.
+TEST(TerminalInTmux, AStandardOutputNobodyReadsEndsNothing) {
+    Tmux tmux(80, 25);
+    const std::string fifo = tmux.dir + "/fifo";
+    tmux.start(recordedViewer(tmux, "mkfifo " + fifo + " && exec 3<>" + fifo + " 4>" + fifo +
+                                        " 3<&- && exec >&4 4>&- && "));
+    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    tmux.keys({"Enter", "Down"});
+    ASSERT_TRUE(tmux.waitFor(scrolledOneLine));
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
+    expectTerminalBack(tmux);
+}
+
 TEST(TerminalInTmux, AStopGivesTheTerminalBackAndFgTakesItAgain) {
     Tmux tmux(80, 25);
     // An interactive shell with job control, as a user has it.

@@ -13,11 +13,8 @@
 
 #include "platform/codepage437.h"
 
-Tmux::Tmux(int cols, int rows, const std::string& term) {
-    char pattern[] = "/tmp/docviewer-e2e-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = pattern;
-    socket = dir + "/socket";
+Tmux::Tmux(int cols, int rows, const std::string& term)
+    : folder("e2e"), dir(folder.path), socket(dir + "/socket") {
     int status = 0;
     runCommand({"tmux", "-V"}, &status);
     if (status != 0)
@@ -33,8 +30,6 @@ Tmux::Tmux(int cols, int rows, const std::string& term) {
 
 Tmux::~Tmux() {
     tmux({"kill-server"});
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 std::string Tmux::tmux(std::vector<std::string> args) {

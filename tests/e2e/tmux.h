@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 struct Cell {
@@ -19,7 +20,12 @@ struct Cell {
 };
 using Screen = std::vector<std::vector<Cell>>;
 
+// How long a test waits for a state before it fails: generous, since a loaded machine may take
+// seconds where an idle one takes milliseconds, and a state that comes ends the wait at once.
+inline constexpr std::chrono::seconds patience{30};
+
 struct Tmux {
+    TempDir folder;
     std::string dir;  // socket, status file and logs live here
     std::string socket;
 
@@ -40,10 +46,10 @@ struct Tmux {
     std::string row(int row);  // 1-based, the glyphs as UTF-8
     // Polls the screen until the check holds; false after the timeout.
     bool waitFor(const std::function<bool(const Screen&)>& check,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                 std::chrono::milliseconds timeout = patience);
     bool waitForText(int row, const std::string& text);
     // The program's exit status, once it has ended.
-    std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<int> exitStatus(std::chrono::milliseconds timeout = patience);
     std::string format(const std::string& tmuxFormat);  // display-message -p
 
     // Starts command (the viewer) and goes from its menu into the viewer.

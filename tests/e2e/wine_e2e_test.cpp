@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -19,31 +20,54 @@ namespace fs = std::filesystem;
 namespace {
 
 const char wine[] = "/usr/lib/wine/wine64";
+const char wineServer[] = "/usr/lib/wine/wineserver";
 
 // wine, quiet and reproducible, in a prefix of the build tree's that is made once (about four
-// seconds) and kept; its server stays five seconds after the last program, then ends.
+// seconds) and kept.
 std::string wineEnvironment() {
     return "env LANG=C.UTF-8 WINEPREFIX=" WINE_PREFIX
            " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
 }
 
-bool prepareWine() {
-    if (access(wine, X_OK) != 0 || !fs::exists(WINDOWS_VIEWER)) return false;
-    const int lock = open(WINE_PREFIX ".lock", O_CREAT | O_RDWR, 0644);
-    flock(lock, LOCK_EX);
-    if (!fs::exists(WINE_PREFIX "/system.reg")) {
-        const Ran boot =
-            run({"sh", "-c", wineEnvironment() + wine + " wineboot -i >/dev/null 2>&1"});
-        EXPECT_EQ(boot.status, 0) << boot.err;
+// The prefix's server, kept running for the test so that every wine start finds it warm, and
+// ended with everything it runs when the test ends, however it ends (a timeout that kills the
+// test is tests/leftovers' to clean up).
+struct WineServer {
+    bool ready = false;
+    WineServer() {
+        if (access(wine, X_OK) != 0 || !fs::exists(WINDOWS_VIEWER)) return;
+        const int lock = open(WINE_PREFIX ".lock", O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        flock(lock, LOCK_EX);
+        if (!fs::exists(WINE_PREFIX "/system.reg")) {
+            const Ran boot =
+                run({"sh", "-c", wineEnvironment() + wine + " wineboot -i >/dev/null 2>&1"});
+            EXPECT_EQ(boot.status, 0) << boot.err;
+        }
+        // The server outlives this call: its output must not hold the call's pipes open.
+        run({"sh", "-c", wineEnvironment() + wineServer + " -p >/dev/null 2>&1"});
+        close(lock);
+        ready = true;
     }
-    // The server outlives this call: its output must not hold the call's pipes open.
-    run({"sh", "-c", wineEnvironment() + "/usr/lib/wine/wineserver -p5 >/dev/null 2>&1"});
-    close(lock);
-    return true;
-}
+    ~WineServer() {
+        if (!ready) return;
+        run({"sh", "-c", wineEnvironment() + wineServer + " -k; " + wineServer + " -w"});
+        // Debian's wine keeps its server's socket in a folder of its own in TMPDIR, which it
+        // leaves when the server ends. Only the test run's own TMPDIR is tidied: the machine's
+        // may hold the folders of wine servers that are not the tests'.
+        const char* tmp = std::getenv("TMPDIR");
+        if (tmp == nullptr || *tmp == '\0') return;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(tmp, ignored))
+            if (entry.path().filename().string().rfind("wine-", 0) == 0)
+                fs::remove_all(entry.path(), ignored);
+    }
+    WineServer(const WineServer&) = delete;
+    WineServer& operator=(const WineServer&) = delete;
+};
 
-#define NEEDS_WINE()    \
-    if (!prepareWine()) \
+#define NEEDS_WINE(server) \
+    WineServer server;     \
+    if (!server.ready)     \
     GTEST_SKIP() << "needs wine (wine, wine64) and " WINDOWS_VIEWER " (make windows)"
 
 std::string windowsViewer(const std::string& dir) {
@@ -64,31 +88,40 @@ std::vector<std::string> rowsOf(const Screen& screen) {
 
 bool holds(Tmux& tmux, int row, const std::string& text) {
     return tmux.waitFor(
-        [&](const Screen& s) { return rowText(s, row).find(text) != std::string::npos; },
-        std::chrono::seconds(10));
+        [&](const Screen& s) { return rowText(s, row).find(text) != std::string::npos; });
+}
+
+// Both viewers' screens, once they show the same text: each draws in its own time, and a
+// screen caught halfway is not yet what it will show.
+void expectSameText(Tmux& linux, Tmux& windows) {
+    const bool same = windows.waitFor(
+        [&](const Screen& shown) { return rowsOf(shown) == rowsOf(linux.capture()); });
+    if (!same) {
+        EXPECT_EQ(rowsOf(windows.capture()), rowsOf(linux.capture()));
+    }
 }
 
 }  // namespace
 
 TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
-    NEEDS_WINE();
+    NEEDS_WINE(server);
     TempDir dir;
     Tmux linux(80, 25), windows(80, 25);
     linux.start(VIEWER);
     windows.start(windowsViewer(dir.path));
     ASSERT_TRUE(holds(linux, 17, "Use our own viewer"));
     ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
-    EXPECT_EQ(rowsOf(windows.capture()), rowsOf(linux.capture()));
+    expectSameText(linux, windows);
     for (Tmux* tmux : {&linux, &windows}) tmux->keys({"Enter"});
     ASSERT_TRUE(holds(linux, 2, "% Read"));
     ASSERT_TRUE(holds(windows, 2, "% Read"));
-    EXPECT_EQ(rowsOf(windows.capture()), rowsOf(linux.capture()));
+    expectSameText(linux, windows);
     // wine shows 16 colours; the page is yellow on blue, the status bar black on light grey
     // (light grey as the default colour).
-    const Screen page = windows.capture();
-    EXPECT_EQ(page[3][0].fg, 0xFFFF55u);
-    EXPECT_EQ(page[3][0].bg, 0x0000AAu);
-    EXPECT_EQ(page[1][1].fg, 0x000000u);
+    EXPECT_TRUE(windows.waitFor([](const Screen& page) {
+        return page[3][0].fg == 0xFFFF55u && page[3][0].bg == 0x0000AAu &&
+               page[1][1].fg == 0x000000u;
+    }));
     windows.keys({"Down"});
     EXPECT_TRUE(
         windows.waitFor([](const Screen& s) { return rowText(s, 5).rfind("Written", 0) == 0; }));
@@ -103,11 +136,12 @@ TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
     ASSERT_TRUE(holds(windows, 15, "yes  NO"));
     windows.keys({"Enter"});
     ASSERT_TRUE(holds(windows, 2, "SEARCH MODE"));
-    const Screen hits = windows.capture();
-    int red = 0;
-    for (const auto& row : hits)
-        for (const Cell& cell : row) red += cell.bg == 0xAA0000u;
-    EXPECT_GT(red, 0) << "no hit painted red";
+    EXPECT_TRUE(windows.waitFor([](const Screen& hits) {
+        for (const auto& row : hits)
+            for (const Cell& cell : row)
+                if (cell.bg == 0xAA0000u) return true;
+        return false;
+    })) << "no hit painted red";
     windows.escape();
     ASSERT_TRUE(holds(windows, 2, "% Read"));
     windows.escape();
@@ -115,12 +149,12 @@ TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
     windows.escape();
     ASSERT_TRUE(holds(windows, 12, "Varrow"));
     windows.keys({"q"});
-    EXPECT_EQ(windows.exitStatus(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(windows.exitStatus(), 0);
     EXPECT_EQ(windows.row(1).substr(0, 30), "Thanks for choosing ZOR/Morven");
 }
 
 TEST(WindowsViewerUnderWine, ExportsTheLinuxBytesAndReplacesItsOwnExport) {
-    NEEDS_WINE();
+    NEEDS_WINE(server);
     TempDir linuxDir, windowsDir;
     Tmux linux(80, 25);
     linux.start("cd " + linuxDir.path + " && " VIEWER);
@@ -146,13 +180,13 @@ TEST(WindowsViewerUnderWine, ExportsTheLinuxBytesAndReplacesItsOwnExport) {
     EXPECT_EQ(files, std::vector<std::string>{"ASCII.DOX"});
     windows.escape();
     windows.keys({"q"});
-    EXPECT_EQ(windows.exitStatus(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(windows.exitStatus(), 0);
 }
 
 // wine maps the CUPS queues to Windows printers: the private scheduler's default queue gets
 // the RAW job, byte for byte the Linux viewer's.
 TEST(WindowsViewerUnderWine, PrintsTheLinuxBytesThroughWinspool) {
-    NEEDS_WINE();
+    NEEDS_WINE(server);
     PrivateCups cups;
     TempDir dir;
     Tmux windows(80, 25);
@@ -174,5 +208,5 @@ TEST(WindowsViewerUnderWine, PrintsTheLinuxBytesThroughWinspool) {
     ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
     windows.escape();
     windows.keys({"q"});
-    EXPECT_EQ(windows.exitStatus(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(windows.exitStatus(), 0);
 }

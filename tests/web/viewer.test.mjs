@@ -47,17 +47,38 @@ const lines = execFileSync(DOCPACK, ['--extract', WEB_VIEWER], {encoding: 'utf8'
 lines.pop();
 
 const pageUrl = 'file://' + path.resolve(WEB_VIEWER);
+// How long a test waits for a state before it fails: generous, for a loaded machine; a state
+// that comes ends the wait at once.
+const patience = 30000;
 let browser;
+let profile;
 before(async () => {
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-quic',
                 '--disable-dev-shm-usage'];
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-chromium-'));
+  const launch = extra => puppeteer.launch({executablePath: chromium, args: [...args, ...extra],
+                                            userDataDir: profile});
   // Chromium will not start as root with its sandbox; readers are not root.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({executablePath: chromium, args,
-                                    userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-chromium-'))});
+  if (process.getuid?.() === 0) {
+    browser = await launch(['--no-sandbox']);
+    return;
+  }
+  try {
+    browser = await launch([]);
+  } catch (error) {
+    // The sandbox needs user namespaces, which a chroot or a locked-down machine refuses. The
+    // page under test is the project's own, opened from disk: without the sandbox it is still
+    // the same test.
+    if (!/No usable sandbox/.test(error.message)) throw error;
+    console.log('note: this machine refuses Chromium its sandbox (no user namespaces): running without it');
+    browser = await launch(['--no-sandbox']);
+  }
 });
-after(async () => browser?.close());
+after(async () => {
+  await browser?.close();
+  if (profile) fs.rmSync(profile, {recursive: true, force: true});
+});
 
 // A fresh page with the viewer, at the screen's own size, the print dialog stubbed so that
 // its calls are counted.
@@ -84,7 +105,7 @@ const screenRows = page => page.$$eval('#screen-text > div', rows => rows.map(ro
 
 // Waits until the mirror satisfies check (given the rows), and gives the rows.
 async function waitForScreen(page, check, what) {
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + patience;
   for (;;) {
     const rows = await screenRows(page);
     if (rows.length === 25 && check(rows)) return rows;
@@ -184,7 +205,7 @@ test('the menu, the viewer, its keys and the mouse, and the farewell', async () 
   await press(page, 'Escape');
   await waitForScreen(page, rows => !rows.some(row => row.includes('Use our own viewer')), 'the closing picture');
   await press(page, 'Space');
-  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, {timeout: 10000});
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, {timeout: patience});
   assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), '0');
   rows = await screenRows(page);
   assert.notEqual(rows[0].trim(), '', 'the farewell line stays at the top');
@@ -213,7 +234,7 @@ test('F1 finds a word and paints its hits red; F2 prints the document', async ()
   await press(page, 'Escape');
 
   await press(page, 'F2');
-  await page.waitForFunction(() => window.printCalls === 1, {timeout: 10000});
+  await page.waitForFunction(() => window.printCalls === 1, {timeout: patience});
   const printed = await page.$eval('#print-view', view => view.textContent);
   assert.equal(printed, lines.map(line => line + '\n').join(''));
   assert.deepEqual(page.errors, []);
@@ -228,7 +249,7 @@ function linuxExport(dir) {
   try {
     tmux('set', '-g', 'window-size', 'manual');
     const waitFor = text => {
-      const deadline = Date.now() + 10000;
+      const deadline = Date.now() + patience;
       while (!tmux('capture-pane', '-p').includes(text)) {
         if (Date.now() > deadline) throw new Error(`the Linux viewer never showed ${text}`);
         spawnSync('sleep', ['0.05']);
@@ -244,8 +265,9 @@ function linuxExport(dir) {
   }
 }
 
-test('the export downloads the bytes the Linux viewer writes', async () => {
+test('the export downloads the bytes the Linux viewer writes', async t => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-web-export-'));
+  t.after(() => fs.rmSync(dir, {recursive: true, force: true}));
   const downloads = path.join(dir, 'downloads');
   const expected = linuxExport(dir);
   const page = await openViewer();
@@ -255,7 +277,7 @@ test('the export downloads the bytes the Linux viewer writes', async () => {
   await press(page, 'ArrowDown', 'Enter');
   await waitForScreen(page, showing('All done, ASCII.DOX Created'), 'the export done');
   const file = path.join(downloads, 'ASCII.DOX');
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + patience;
   while (!fs.existsSync(file)) {
     if (Date.now() > deadline) assert.fail('no ASCII.DOX was downloaded');
     await new Promise(resolve => setTimeout(resolve, 25));
@@ -279,5 +301,4 @@ test('the export downloads the bytes the Linux viewer writes', async () => {
                                F5: false, F12: false, 'ctrl+r': false, 'ctrl+l': false});
   await waitForScreen(page, showing('Use our own viewer'), 'the menu still');
   assert.deepEqual(page.errors, []);
-  fs.rmSync(dir, {recursive: true, force: true});
 });
