@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
+
+#include "platform/codepage437.h"
+#include "platform/console.h"
+#include "tests/support/terminalmodel.h"
 
 namespace {
 
@@ -138,73 +144,6 @@ TEST(FrameWriter, TheCursorShowsOnlyWhereAndWhenTheProgramShowsIt) {
     EXPECT_EQ(encodeFrame(screen, page.view(false), {}, FrameOptions{}), "\x1b[?25l");
 }
 
-// A terminal that keeps what a frame writes, enough to see where the page and the black went.
-struct TinyTerminal {
-    int cols, rows, col = 0, row = 0;
-    std::vector<std::string> cells;  // the glyph, "" where nothing was written
-    std::vector<bool> black;         // written or erased black on black
-    bool penBlack = false;
-    int fg = -1, bg = -1;  // 0xRRGGBB; -1 the default
-    TinyTerminal(int c, int r)
-        : cols(c), rows(r), cells(static_cast<size_t>(c * r)), black(static_cast<size_t>(c * r)) {}
-    void put(const std::string& glyph) {
-        const size_t at = static_cast<size_t>(row * cols + col);
-        cells[at] = glyph;
-        black[at] = penBlack;
-        if (col < cols - 1) ++col;
-    }
-    void feed(const std::string& bytes) {
-        std::string last;
-        for (size_t i = 0; i < bytes.size();) {
-            if (bytes[i] == '\r')
-                col = 0, ++i;
-            else if (bytes[i] == '\n')
-                ++row, ++i;
-            else if (bytes[i] == '\x1b') {
-                size_t end = i + 2;
-                while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-                const std::string params = bytes.substr(i + 2, end - i - 2);
-                const char final = bytes[end];
-                const int n = params.empty() ? 1 : std::atoi(params.c_str());
-                if (final == 'H') {
-                    const size_t semi = params.find(';');
-                    row = (params.empty() ? 1 : std::atoi(params.c_str())) - 1;
-                    col = semi == std::string::npos ? 0 : std::atoi(params.c_str() + semi + 1) - 1;
-                } else if (final == 'b') {
-                    for (int k = 0; k < n; ++k) put(last);
-                } else if (final == 'm') {
-                    std::vector<int> values;
-                    for (size_t at = 0; at <= params.size();) {
-                        const size_t next = std::min(params.find(';', at), params.size());
-                        values.push_back(std::atoi(params.substr(at, next - at).c_str()));
-                        at = next + 1;
-                    }
-                    for (size_t k = 0; k < values.size(); ++k) {
-                        if (values[k] == 0) fg = bg = -1;
-                        if ((values[k] == 38 || values[k] == 48) && k + 4 < values.size()) {
-                            (values[k] == 38 ? fg : bg) =
-                                values[k + 2] << 16 | values[k + 3] << 8 | values[k + 4];
-                            k += 4;
-                        }
-                    }
-                    penBlack = fg == 0 && bg == 0;
-                } else if (final == 'J') {
-                    std::fill(black.begin(), black.end(), penBlack);
-                } else if (final == 'C') {
-                    col += n;
-                }
-                i = end + 1;
-            } else {
-                size_t len = 1;
-                while (i + len < bytes.size() && (bytes[i + len] & 0xC0) == 0x80) ++len;
-                last = bytes.substr(i, len);
-                put(last);
-                i += len;
-            }
-        }
-    }
-};
-
 TEST(FrameWriter, ALargerTerminalShowsThePageCentredOnBlack) {
     Page page;
     page.set(1, 1, 'A', 0x1E);
@@ -212,17 +151,17 @@ TEST(FrameWriter, ALargerTerminalShowsThePageCentredOnBlack) {
     resetScreen(screen, 100, 31);
     const std::string frame = encodeFrame(screen, page.view(), {}, FrameOptions{});
     EXPECT_NE(frame.find("\x1b[38;2;255;255;85;48;2;0;0;170mA"), std::string::npos);
-    TinyTerminal terminal(100, 31);
+    TerminalModel terminal(100, 31);
     terminal.feed(frame);
     for (int row = 0; row < 31; ++row)
         for (int col = 0; col < 100; ++col) {
             const bool inPage = row >= 3 && row < 28 && col >= 10 && col < 90;
-            const size_t at = static_cast<size_t>(row * 100 + col);
+            const ModelCell& cell = terminal.at(col, row);
             if (!inPage) {
-                ASSERT_TRUE(terminal.black[at] && terminal.cells[at] == " ") << row << "," << col;
+                ASSERT_TRUE(cell.glyph == " " && cell.bg == 0) << row << "," << col;
             }
         }
-    EXPECT_EQ(terminal.cells[3 * 100 + 10], "A");
+    EXPECT_EQ(terminal.at(10, 3).glyph, "A");
     EXPECT_EQ(screen.cells[0], 'A' | 0x1E << 8);
     EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "");
 }
@@ -318,4 +257,130 @@ TEST(FrameWriter, TheRepeatProbeLeavesItsCellsToTheNextFrame) {
     // Whatever the terminal made of the probe, the next frame writes both cells again.
     const std::string frame = encodeFrame(screen, page.view(), {}, FrameOptions{});
     EXPECT_EQ(frame, "\x1b[28;11H  ");
+}
+
+namespace {
+
+// Where what the terminal shows differs from the page: a cell's glyph, colours or blink, the
+// black around the page, the cursor. Empty when they agree.
+std::string differences(const TerminalModel& terminal, const PageView& view) {
+    const int left = (terminal.cols - 80) / 2, top = (terminal.rows - 25) / 2;
+    for (int row = 0; row < terminal.rows; ++row)
+        for (int col = 0; col < terminal.cols; ++col) {
+            const ModelCell& shown = terminal.at(col, row);
+            const auto where = [&] {
+                return " at " + std::to_string(col) + "," + std::to_string(row);
+            };
+            const bool inPage = row >= top && row < top + 25 && col >= left && col < left + 80;
+            if (!inPage) {
+                if (shown.glyph != " " || shown.bg != 0) return "not black" + where();
+                continue;
+            }
+            const size_t at = static_cast<size_t>(2 * ((row - top) * 80 + col - left));
+            const uint8_t glyph = view.page[at], attribute = view.page[at + 1];
+            if (shown.glyph != glyphUtf8(glyph)) return "glyph " + shown.glyph + where();
+            if (shown.fg != vgaPalette[attribute & 0x0F]) return "foreground" + where();
+            if (shown.bg != vgaPalette[(attribute >> 4) & 0x07]) return "background" + where();
+            if (shown.blink != ((attribute & 0x80) != 0)) return "blink" + where();
+        }
+    if (terminal.cursorVisible != view.cursorVisible) return "cursor visibility";
+    if (view.cursorVisible &&
+        (terminal.col != left + view.cursorCol - 1 || terminal.row != top + view.cursorRow - 1))
+        return "cursor at " + std::to_string(terminal.col) + "," + std::to_string(terminal.row);
+    if (!terminal.errors.empty()) return "unknown sequence: " + terminal.errors.front();
+    return "";
+}
+
+// The program's edits, at random: cells, runs of one cell (a bar, a cleared row), rows moved
+// as the viewer's line and page scrolls move them, the cursor near where it was or anywhere,
+// shown or hidden, and now and then a terminal of another size.
+struct Editor {
+    std::mt19937 random;
+    Page page;
+    int cursorCol = 1, cursorRow = 1;
+    bool cursorVisible = false;
+    std::vector<RowShift> shifts;
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    uint8_t anyAttribute() { return static_cast<uint8_t>(pick(0, 255)); }
+    uint8_t anyGlyph() {
+        return static_cast<uint8_t>(pick(0, 9) == 0 ? pick(1, 31) : pick(32, 255));
+    }
+
+    void edit() {
+        switch (pick(0, 6)) {
+            case 0:
+                page.set(pick(1, 80), pick(1, 25), anyGlyph(), anyAttribute());
+                break;
+            case 1: {
+                const int col = pick(1, 80), row = pick(1, 25), length = pick(1, 81 - col);
+                const uint8_t glyph = pick(0, 1) == 0 ? ' ' : anyGlyph(),
+                              attribute = anyAttribute();
+                for (int i = 0; i < length; ++i) page.set(col + i, row, glyph, attribute);
+                break;
+            }
+            case 2: {
+                const int top = pick(1, 24), bottom = pick(top + 1, 25);
+                const int delta = pick(0, 1) == 0 ? -pick(1, bottom - top) : pick(1, bottom - top);
+                moveRows(top, bottom, delta);
+                break;
+            }
+            case 3:
+                cursorCol = std::clamp(cursorCol + pick(-3, 3), 1, 80);
+                cursorVisible = true;
+                break;
+            case 4:
+                cursorCol = pick(1, 80);
+                cursorRow = pick(1, 25);
+                break;
+            case 5:
+                cursorVisible = !cursorVisible;
+                break;
+            default:
+                page.set(cursorCol, cursorRow, anyGlyph(), anyAttribute());
+        }
+    }
+    // As the console's rectangle move does it: the rows that the move leaves keep their cells.
+    void moveRows(int top, int bottom, int delta) {
+        const int first = delta < 0 ? top - delta : top, last = delta < 0 ? bottom : bottom - delta;
+        std::memmove(&page.cells[static_cast<size_t>(160 * (first - 1 + delta))],
+                     &page.cells[static_cast<size_t>(160 * (first - 1))],
+                     static_cast<size_t>(160 * (last - first + 1)));
+        shifts.push_back({top, bottom, delta});
+    }
+    PageView view() const { return {page.cells.data(), cursorCol, cursorRow, cursorVisible}; }
+};
+
+}  // namespace
+
+TEST(FrameWriter, AModelledTerminalShowsThePageAfterEveryFrameOfRandomEdits) {
+    constexpr std::pair<int, int> sizes[] = {{80, 25}, {81, 25}, {80, 26}, {100, 31}, {123, 40}};
+    for (unsigned seed = 0; seed < 300; ++seed) {
+        Editor editor;
+        editor.random.seed(seed);
+        FrameOptions options;
+        options.colours = editor.pick(0, 1) == 0 ? ColourDepth::trueColor : ColourDepth::sixteen;
+        options.repeat = editor.pick(0, 1) == 0;
+        options.synchronized = editor.pick(0, 1) == 0;
+        auto [cols, rows] = sizes[editor.pick(0, 4)];
+        TerminalModel terminal(cols, rows);
+        TerminalScreen screen;
+        resetScreen(screen, cols, rows);
+        if (editor.pick(0, 1) == 0)
+            terminal.feed(encodeRepeatProbe(screen, editor.page.cells.data(), options).bytes);
+        for (int frame = 0; frame < 40; ++frame) {
+            for (int edits = editor.pick(0, 6); edits > 0; --edits) editor.edit();
+            if (editor.pick(0, 29) == 0) {
+                std::tie(cols, rows) = sizes[editor.pick(0, 4)];
+                terminal = TerminalModel(cols, rows);
+                resetScreen(screen, cols, rows);
+                editor.shifts.clear();
+            }
+            terminal.feed(encodeFrame(screen, editor.view(), editor.shifts, options));
+            editor.shifts.clear();
+            const std::string wrong = differences(terminal, editor.view());
+            ASSERT_EQ(wrong, "") << "seed " << seed << ", frame " << frame << ", " << cols << " x "
+                                 << rows;
+        }
+    }
 }
