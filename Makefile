@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run arm64 windows web test test-sanitize test-fresh deps lint bench fuzz package clean
+.PHONY: all run arm64 windows web test test-sanitize test-fresh deps lint tidy bench fuzz package clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -40,16 +40,19 @@ deps:
 	tools/install-deps test
 	cd tests/web && { npm ls --silent >/dev/null 2>&1 || npm ci --no-audit --no-fund; }
 
-# A build made before GoogleTest was there is configured again, so that it has the tests.
+# A build made before GoogleTest was there is configured again, so that it has the tests. A
+# test that skipped fails the run (tests/no-skips): everything it needs is installed and built.
 test: deps arm64 windows web
 	grep -q '^DOCVIEWER_TESTS_BUILT:INTERNAL=ON' build/CMakeCache.txt 2>/dev/null || cmake --preset default
 	cmake --build --preset default -j $(JOBS)
-	ctest --preset default -j $(JOBS)
+	ctest --preset default -j $(JOBS) --output-junit $(CURDIR)/build/test-results.xml
+	tests/no-skips build/test-results.xml
 
-test-sanitize: deps
+test-sanitize: deps arm64 windows web
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
-	ctest --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS) --output-junit $(CURDIR)/build-sanitize/test-results.xml
+	tests/no-skips build-sanitize/test-results.xml
 
 # make test as a new user runs it: a fresh clone in a fresh Debian root (tests/test-fresh).
 test-fresh:
@@ -58,6 +61,11 @@ test-fresh:
 # The sources as .clang-format has them.
 lint:
 	clang-format-14 --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
+
+# Every file through clang-tidy as it compiles; a finding fails the build.
+tidy:
+	cmake --preset tidy
+	cmake --build --preset tidy -j $(JOBS)
 
 # docviewer against less on the same document and keys; see the table in the README.
 bench: all
@@ -78,4 +86,4 @@ package: all arm64 windows web
 	cd build && cpack -G DEB
 
 clean:
-	rm -rf build build-arm64 build-windows build-web build-sanitize build-release build-fuzz
+	rm -rf build build-arm64 build-windows build-web build-sanitize build-release build-fuzz build-tidy

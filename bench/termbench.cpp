@@ -83,6 +83,7 @@ Program start(const std::vector<std::string>& argv, bool answersQueries) {
         setenv("LANG", "C.UTF-8", 1);
         setenv("LESSHISTFILE", "-", 1);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());

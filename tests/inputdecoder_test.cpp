@@ -45,7 +45,7 @@ TEST(InputDecoder, SequencesBecomePcKeys) {
         {"\xC3\xA9", "\x82"},         {"\xE2\x96\x91", "\xB0"},
         {"\xE2\x82\xAC", ""},         // € has no code page 437 form
         {"\xE2\x86\x91", ""},         // ↑ would read as Ctrl+X
-        {"\xFF", ""},                 {"\x00", ""},
+        {"\xFF", ""},                 {std::string(1, '\0'), ""},
         {"\x1b", "\x1b"},             {"\x1b\x1b", "\x1b\x1b"},
         {"\x1b[99~", ""},             {"\x1b[?25h", ""},       {"\x1b[200~", ""},
         {"\x1b]0;title\x07", ""},     {"\x1bP1$r0m\x1b\\", ""}, {"\x1b_apc\x1b\\", ""},

@@ -100,6 +100,7 @@ TEST(Search, PagesFromTheOneOnViewToTheEndThenTheMessage) {
     searchFor(numberedLines(307), "line\r\r" + std::string(14, ' '));
     const std::vector<const ScreenRecord*> pages = pagesShown();
     std::vector<std::string> firstLines;
+    firstLines.reserve(pages.size());
     for (const ScreenRecord* page : pages) firstLines.push_back(recordedRow(*page, 4).substr(0, 8));
     std::vector<std::string> want;
     for (int start = 0; start <= 264; start += 22)

@@ -33,7 +33,7 @@ struct ToolTest : testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     std::string file(const std::string& name, const std::string& content) const {
-        const std::string path = (dir / name).string();
+        std::string path = (dir / name).string();
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
@@ -381,7 +381,7 @@ TEST_F(ToolTest, AnOwnLinkIsFollowedAndKeptAnotherUsersIsNot) {
     ASSERT_EQ(docpack({text, "-o", path("link"), "--base", VIEWER}).status, 0);
     EXPECT_TRUE(fs::is_symlink(path("link")));
     EXPECT_EQ(docpack({"--extract", target}).out, "through the link\n");
-    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: only root can give a link to another user";
     ASSERT_EQ(lchown(path("link").c_str(), 65534, 65534), 0);
     const Ran ran = docpack({text, "-o", path("link"), "--base", VIEWER});
     EXPECT_EQ(ran.status, 1);

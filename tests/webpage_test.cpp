@@ -85,7 +85,7 @@ TEST(WebPage, TheScreenIsDrawnInTheFontAndPaletteAndBlinks) {
     drawScreen(page.data(), noCursor, false, hidden.data());
     for (int y = 0; y < cellHeight; ++y)
         for (int x = 0; x < cellWidth; ++x) {
-            const bool lit = (font8x16['A'][y] & (0x80 >> x)) != 0;
+            const bool lit = (font8x16[static_cast<uint8_t>('A')][y] & (0x80 >> x)) != 0;
             EXPECT_EQ(pixelAt(shown, x, y), lit ? 0xFFFF55u : 0x0000AAu) << x << "," << y;
             EXPECT_EQ(pixelAt(hidden, x, y), pixelAt(shown, x, y));
         }

@@ -71,8 +71,9 @@ bool onPath(const std::string& name) {
     std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
     for (size_t start = 0; start <= dirs.size();) {
         const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        std::string file = dirs.substr(start, end - start);
+        if (!file.empty() && access((file.append("/").append(name)).c_str(), X_OK) == 0)
+            return true;
         start = end + 1;
     }
     return false;
@@ -91,6 +92,7 @@ std::vector<char*> plainEnvironment(std::vector<std::string>& storage) {
         if (std::string(*e).rfind("LC_ALL=", 0) != 0) storage.emplace_back(*e);
     storage.emplace_back("LC_ALL=C");
     std::vector<char*> pointers;
+    pointers.reserve(storage.size() + 1);
     for (std::string& entry : storage) pointers.push_back(entry.data());
     pointers.push_back(nullptr);
     return pointers;
@@ -118,6 +120,7 @@ pid_t spawn(const std::vector<std::string>& argv, int inputFd, int outputFd) {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     std::vector<std::string> storage;

@@ -212,7 +212,7 @@ TEST(ExportInTmux, AFileThatCannotBeCreatedEndsWithTheErrorOnTheMainScreen) {
 }
 
 TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounting a small tmpfs as a full disk";
     TempDir dir;
     const SmallDisk disk(dir.path, "8k");
     ASSERT_TRUE(disk.mounted) << disk.error;

@@ -247,11 +247,9 @@ TEST(TerminalInTmux, PastedTextIsTypedWithoutItsLineEndsOrCommands) {
 }
 
 // On the program linked against the shared C library: valgrind cannot follow a static one's.
+// A viewer built with AddressSanitizer is checked by it instead: valgrind cannot run it.
+#ifndef VIEWER_SANITIZED
 TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
-#ifdef VIEWER_SANITIZED
-    GTEST_SKIP() << "this viewer is built with AddressSanitizer, which checks it instead: "
-                    "valgrind cannot run it";
-#endif
     int status = 0;
     runCommand({"valgrind", "--version"}, &status);
     ASSERT_EQ(status, 0) << "valgrind is not installed: this test needs it";
@@ -285,6 +283,7 @@ TEST(TerminalInTmux, ValgrindFindsNoLeakOrErrorFromStartToExit) {
     tmux.keys({"q"});
     EXPECT_EQ(tmux.exitStatus(std::chrono::seconds(20)), 0) << readFile(tmux.dir + "/valgrind.log");
 }
+#endif
 
 // An export cut short by a signal leaves no temporary file behind. The terminal's output is
 // stopped from outside, so that the export waits at its first frame with the file half made.
@@ -337,12 +336,11 @@ TEST(TerminalInTmux, ARealTimeSignalGivesTheTerminalBack) {
     expectTerminalBack(tmux);
 }
 
-// Replies to queries nobody asked any more are dropped, however many come.
+// Replies to queries nobody asked any more are dropped, however many come. AddressSanitizer
+// holds freed memory in quarantine, so a sanitized viewer's resident memory says nothing here:
+// the plain viewer is measured.
+#ifndef VIEWER_SANITIZED
 TEST(TerminalInTmux, LateTerminalRepliesCostNoMemory) {
-#ifdef VIEWER_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, so the viewer's resident "
-                    "memory says nothing here; the plain viewer is measured";
-#endif
     Tmux tmux(80, 25);
     ASSERT_TRUE(tmux.openViewer(recordedViewer(tmux)));
     const pid_t pid = viewerPid(tmux);
@@ -358,6 +356,7 @@ TEST(TerminalInTmux, LateTerminalRepliesCostNoMemory) {
     EXPECT_LT(residentKb(pid) - before, 1024) << "kB grown for 600,000 late replies";
     EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
+#endif
 
 // Any size the kernel can report is handled, and the viewer comes back as it was.
 TEST(TerminalInTmux, AHugeWindowSizeIsHandledInBoundedMemory) {

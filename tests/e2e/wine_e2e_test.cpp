@@ -65,9 +65,9 @@ struct WineServer {
     WineServer& operator=(const WineServer&) = delete;
 };
 
-#define NEEDS_WINE(server) \
-    WineServer server;     \
-    if (!server.ready)     \
+#define NEEDS_WINE()                 \
+    const WineServer wineForTheTest; \
+    if (!wineForTheTest.ready)       \
     GTEST_SKIP() << "needs wine (wine, wine64) and " WINDOWS_VIEWER " (make windows)"
 
 std::string windowsViewer(const std::string& dir) {
@@ -104,7 +104,7 @@ void expectSameText(Tmux& linux, Tmux& windows) {
 }  // namespace
 
 TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
-    NEEDS_WINE(server);
+    NEEDS_WINE();
     TempDir dir;
     Tmux linux(80, 25), windows(80, 25);
     linux.start(VIEWER);
@@ -154,7 +154,7 @@ TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
 }
 
 TEST(WindowsViewerUnderWine, ExportsTheLinuxBytesAndReplacesItsOwnExport) {
-    NEEDS_WINE(server);
+    NEEDS_WINE();
     TempDir linuxDir, windowsDir;
     Tmux linux(80, 25);
     linux.start("cd " + linuxDir.path + " && " VIEWER);
@@ -186,7 +186,7 @@ TEST(WindowsViewerUnderWine, ExportsTheLinuxBytesAndReplacesItsOwnExport) {
 // wine maps the CUPS queues to Windows printers: the private scheduler's default queue gets
 // the RAW job, byte for byte the Linux viewer's.
 TEST(WindowsViewerUnderWine, PrintsTheLinuxBytesThroughWinspool) {
-    NEEDS_WINE(server);
+    NEEDS_WINE();
     PrivateCups cups;
     TempDir dir;
     Tmux windows(80, 25);

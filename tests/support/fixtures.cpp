@@ -26,6 +26,7 @@ void useLines(const std::vector<std::string>& lines) {
 
 std::vector<std::string> numberedLines(int count) {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i));
     return lines;
 }
