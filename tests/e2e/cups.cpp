@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -126,11 +127,18 @@ void PrivateCups::stop() {
     unsetenv("CUPS_SERVER");
 }
 
-bool PrivateCups::waitUntilIdle() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+std::string PrivateCups::waitForPrinted(const std::string& want) {
+    // A job's file grows as the scheduler writes it, and the queue may say it is idle before
+    // the job has even come: the bytes are what count.
+    const auto until = std::chrono::steady_clock::now() + patience;
+    std::string got;
     do {
-        if (runCommand({"lpstat", "-o"}).empty() && std::filesystem::exists(printed)) return true;
+        got = readFile(printed);
+        if (got == want) return "";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < until);
-    return false;
+    const auto differ = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    return "printed " + std::to_string(got.size()) + " bytes of " + std::to_string(want.size()) +
+           ", the first difference at byte " + std::to_string(differ.first - got.begin()) +
+           "\n" + readFile(dir + "/error_log");
 }

@@ -24,8 +24,9 @@ struct PrivateCups {
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
 
-    // Waits until no job is left in the queue; false after the timeout.
-    bool waitUntilIdle();
+    // Waits until the queue has printed exactly want; the empty string when it has, else what
+    // it printed instead (its size and where it first differs) and the scheduler's log.
+    std::string waitForPrinted(const std::string& want);
 
 private:
     void makeQueue();

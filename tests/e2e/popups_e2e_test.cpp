@@ -97,11 +97,10 @@ TEST(PrintingInTmux, TheSpoolerGetsTheDocumentByteForByte) {
     ASSERT_TRUE(tmux.openViewer("env CUPS_SERVER=" + cups.socket + " " VIEWER));
     const Screen before = tmux.capture();
     tmux.keys({"F2"});
-    ASSERT_TRUE(cups.waitUntilIdle()) << readFile(cups.dir + "/error_log");
     std::string want = "\r";
     for (const std::string& line : sampleLines()) want += line + "\n\r";
     want += "\f";
-    EXPECT_EQ(readFile(cups.printed), want);
+    EXPECT_EQ(cups.waitForPrinted(want), "");
     // The notice has gone and the page is back as it was.
     ASSERT_TRUE(
         tmux.waitFor([&](const Screen& s) { return rowText(s, 12) == rowText(before, 12); }));

@@ -196,13 +196,12 @@ TEST(WindowsViewerUnderWine, PrintsTheLinuxBytesThroughWinspool) {
     ASSERT_TRUE(holds(windows, 2, "% Read"));
     const std::string row12 = windows.row(12);
     windows.keys({"F2"});
-    ASSERT_TRUE(cups.waitUntilIdle()) << readFile(cups.dir + "/error_log");
     std::string want = "\r";
     for (const std::string& line :
          convertText(readFile(std::string(DATA_DIR) + "/walkthrough-long.txt")).lines)
         want += line + "\n\r";
     want += "\f";
-    EXPECT_EQ(readFile(cups.printed), want);
+    EXPECT_EQ(cups.waitForPrinted(want), "");
     EXPECT_TRUE(windows.waitFor([&](const Screen& s) { return rowText(s, 12) == row12; }));
     windows.escape();
     ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
