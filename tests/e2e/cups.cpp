@@ -139,6 +139,6 @@ std::string PrivateCups::waitForPrinted(const std::string& want) {
     } while (std::chrono::steady_clock::now() < until);
     const auto differ = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
     return "printed " + std::to_string(got.size()) + " bytes of " + std::to_string(want.size()) +
-           ", the first difference at byte " + std::to_string(differ.first - got.begin()) +
-           "\n" + readFile(dir + "/error_log");
+           ", the first difference at byte " + std::to_string(differ.first - got.begin()) + "\n" +
+           readFile(dir + "/error_log");
 }
