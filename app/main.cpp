@@ -2,16 +2,17 @@
 #include <cstring>
 
 #include "app/mainflow.h"
+#include "platform/programname.h"
 
 namespace {
 
 const char help[] =
-    "usage: docviewer\n"
+    "usage: %s\n"
     "\n"
     "Shows the document this program carries on an 80 x 25 colour text screen, in the\n"
     "terminal it runs in. The menu reads it in the viewer or writes it as ASCII.DOX in the\n"
     "current directory. In the viewer: Up, Down, PgUp, PgDn, Home and End move, F1 searches,\n"
-    "F2 prints, ESC goes back. It takes no other arguments; see man docviewer.\n"
+    "F2 prints, ESC goes back. It takes no other arguments.\n"
     "\n"
     "  --help     this text\n"
     "  --version  the version\n"
@@ -19,21 +20,28 @@ const char help[] =
     "Exit status: 0 after the farewell, 255 after an error on screen (\"ERROR: ...\"), 1 when\n"
     "there is no terminal that can show the screen, 2 wrong usage.\n";
 
+// What could not be written there is a failure like any other.
+int finished() {
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
-// Answers --help and --version without a terminal; with no arguments it is the viewer.
+// Answers --help and --version without a terminal; with no arguments it is the viewer. It
+// calls itself by the name it was started as: an author's viewer is the author's program.
 int main(int argc, char** argv) {
+    setProgramName(argc > 0 ? argv[0] : nullptr);
+    const char* name = programName();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(help, stdout);
-        return 0;
+        std::printf(help, name);
+        return finished();
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("docviewer " DOCVIEWER_VERSION);
-        return 0;
+        std::printf("%s (docviewer %s)\n", name, DOCVIEWER_VERSION);
+        return finished();
     }
     if (argc > 1) {
-        std::fprintf(stderr, "docviewer: unexpected argument '%s'; see docviewer --help\n",
-                     argv[1]);
+        std::fprintf(stderr, "%s: unexpected argument '%s'; see %s --help\n", name, argv[1], name);
         return 2;
     }
     runProgram();

@@ -14,7 +14,7 @@ void putLength(std::vector<uint8_t>& out, size_t length) {
 }  // namespace
 
 bool readPictureRegion(const uint8_t* region, CarriedPictures& out) {
-    const size_t room = pictureRegionSize - pictureRegionMarkerSize;
+    const size_t room = pictureRegionRoom;
     size_t at = 0;
     for (PackedPicture* picture : {&out.menu, &out.closing}) {
         const size_t length = lengthAt(region + at);
@@ -43,4 +43,15 @@ std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
     out.insert(out.end(), farewell.begin(), farewell.end());
     out.push_back(0);
     return out;
+}
+
+std::string regionTarget(const uint8_t* region) {
+    std::string name;
+    for (size_t i = 0; i < targetNameSize; ++i) {
+        const uint8_t byte = region[targetNameOffset + i];
+        if (byte == 0) return name;
+        if (byte < 0x20 || byte > 0x7E) return "";
+        name += static_cast<char>(byte);
+    }
+    return "";  // not NUL-terminated
 }

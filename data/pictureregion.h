@@ -5,7 +5,10 @@
 //
 // From its first byte: the menu picture's length (2 bytes, little-endian) and its packed
 // bytes, the closing picture's likewise, then the farewell line's length, its coded text in
-// code page 437 and a NUL.
+// code page 437 and a NUL. Its unread tail ends with the seal of the program around it (8
+// bytes, little-endian: a digest of everything but the two regions, written once the program
+// is linked, 0 before), the name of the machine the viewer was built for (linux-x86_64,
+// linux-arm64, windows, web), NUL-padded, and the marker.
 
 #include <array>
 #include <cstddef>
@@ -23,6 +26,12 @@ inline constexpr size_t largestFarewell = 511;
     "\x7f"                    \
     "docviewer picture region 3d9e51a0c7b2f846\x7f"
 inline constexpr size_t pictureRegionMarkerSize = sizeof(PICTURE_REGION_MARKER);
+inline constexpr size_t sealSize = 8, targetNameSize = 16;
+// The room for the pictures and the farewell, before the seal, the target's name and the marker.
+inline constexpr size_t pictureRegionRoom =
+    pictureRegionSize - sealSize - targetNameSize - pictureRegionMarkerSize;
+inline constexpr size_t sealOffset = pictureRegionRoom;
+inline constexpr size_t targetNameOffset = pictureRegionRoom + sealSize;
 
 struct PackedPicture {
     const uint8_t* bytes = nullptr;
@@ -42,12 +51,19 @@ std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
                                           const std::vector<uint8_t>& closing,
                                           const std::string& farewell);
 
-// The whole region for content that the build made: the content, zeros, the marker last.
-template <size_t N>
-constexpr std::array<uint8_t, pictureRegionSize> pictureRegionHolding(const uint8_t (&content)[N]) {
-    static_assert(N <= pictureRegionSize - pictureRegionMarkerSize);
+// The name of the machine the viewer in the region was built for; empty when it names none.
+std::string regionTarget(const uint8_t* region);
+
+// The whole region for content that the build made: the content, zeros, the target's name,
+// the marker last.
+template <size_t N, size_t T>
+constexpr std::array<uint8_t, pictureRegionSize> pictureRegionHolding(const uint8_t (&content)[N],
+                                                                      const char (&target)[T]) {
+    static_assert(N <= pictureRegionRoom && T < targetNameSize);
     std::array<uint8_t, pictureRegionSize> region{};
     for (size_t i = 0; i < N; ++i) region[i] = content[i];
+    for (size_t i = 0; i + 1 < T; ++i)
+        region[targetNameOffset + i] = static_cast<uint8_t>(target[i]);
     const char marker[] = PICTURE_REGION_MARKER;
     for (size_t i = 0; i < pictureRegionMarkerSize; ++i)
         region[pictureRegionSize - pictureRegionMarkerSize + i] = static_cast<uint8_t>(marker[i]);

@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/posixio.h"
 
@@ -143,6 +145,47 @@ void removeUnfinishedFile() {
     if (unfinishedPath[0] != '\0') unlink(unfinishedPath);
 }
 
+std::string unsafeLinkOnTheWay(const std::string& path) {
+    // The folders still to pass, the nearest last; the path walked so far.
+    std::vector<std::string> ahead;
+    const auto push = [&ahead](const std::string& text) {
+        std::vector<std::string> parts;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('/', at), text.size());
+            if (end > at) parts.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        ahead.insert(ahead.end(), parts.rbegin(), parts.rend());
+    };
+    push(path);
+    if (ahead.empty()) return "";
+    ahead.erase(ahead.begin());  // the last part
+    std::string walked = path[0] == '/' ? "/" : "";
+    for (int hops = 0; !ahead.empty();) {
+        const std::string part = ahead.back();
+        ahead.pop_back();
+        const std::string next =
+            walked + (walked.empty() || walked.back() == '/' ? "" : "/") + part;
+        struct stat link {
+        }, folder{};
+        if (lstat(next.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            walked = next;
+            continue;
+        }
+        if (stat(walked.empty() ? "." : walked.c_str(), &folder) == 0 &&
+            (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
+            link.st_uid != geteuid() && link.st_uid != folder.st_uid)
+            return next + " is a symbolic link of another user's in a shared folder: not followed";
+        char target[PATH_MAX];
+        const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
+        if (n < 0 || ++hops > 40) return "";  // what cannot be followed, the write will say
+        target[n] = '\0';
+        if (target[0] == '/') walked = "/";
+        push(target);
+    }
+    return "";
+}
+
 #else
 
 #include <fcntl.h>
@@ -218,6 +261,11 @@ bool finishReplacing(ReplacingFile& file) {
 
 void removeUnfinishedFile() {
     if (unfinishedPath[0] != '\0') _unlink(unfinishedPath);
+}
+
+// Windows has no sticky shared folders whose links another user lays.
+std::string unsafeLinkOnTheWay(const std::string&) {
+    return "";
 }
 
 #endif

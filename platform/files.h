@@ -30,3 +30,10 @@ void writeToFile(ReplacingFile& file, const char* bytes, size_t length);
 bool finishReplacing(ReplacingFile& file);
 // Removes the temporary file of a replacement under way; safe in a signal handler.
 void removeUnfinishedFile();
+
+// Why writing through path would follow a symbolic link that another user could have laid in
+// its way: one in a world-writable sticky folder (as /tmp) that belongs neither to the user nor
+// to the folder's owner, in any of the folders path passes through. The kernel refuses to
+// follow such links where fs.protected_symlinks is set; elsewhere this does. Empty when there
+// is none. The last part of path is beginReplacing's to judge.
+std::string unsafeLinkOnTheWay(const std::string& path);

@@ -1,9 +1,10 @@
-#include "tools/docpack/documentblob.h"
+#include "tools/docpack/textconverter.h"
 
 #include <gtest/gtest.h>
 
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
+#include "platform/codepage437.h"
 
 using namespace std::string_literals;
 
@@ -43,7 +44,7 @@ TEST(Docpack, WhatAViewerCannotCarryIsRefusedWithItsPlace) {
     const Case cases[] = {
         {"ok\n" + std::string(81, 'x') + "\n", 2, 81, "line is longer than 80 characters (--wrap folds long lines)"},
         {"ok\n\t\t\t\t\t\t\t\t\t\t\t\n", 2, 11, "line is longer than 80 characters (--wrap folds long lines)"},
-        {"price: 5\xE2\x82\xAC\n", 1, 9, "character U+20AC '\xE2\x82\xAC' has no code page 437 form"},
+        {"price: 5\xE2\x82\xAC\n", 1, 9, "character U+20AC '\xE2\x82\xAC' has no code page 437 form (--strict refuses stand-ins)"},
         {"a\nb\xFF\n", 2, 2, "invalid UTF-8 (byte 0xFF)"},
         {"a\xE2\x94", 1, 2, "invalid UTF-8 (byte 0xE2)"},
         {"page\fbreak\n", 1, 5, "control character U+000C cannot be shown; only tab is allowed"},
@@ -52,7 +53,8 @@ TEST(Docpack, WhatAViewerCannotCarryIsRefusedWithItsPlace) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        const ConvertedDocument document = convertText(c.text, ConvertOptions{false, false, true});
+        const ConvertedDocument document =
+            convertText(c.text, ConvertOptions{false, 0, true, false});
         ASSERT_EQ(document.problemCount, 1u) << testing::PrintToString(c.text);
         EXPECT_EQ(document.problems[0].line, c.line) << testing::PrintToString(c.text);
         EXPECT_EQ(document.problems[0].col, c.col) << testing::PrintToString(c.text);
@@ -77,7 +79,11 @@ TEST(Docpack, ABlobOfExactly64KiBFitsAndOneByteMoreDoesNot) {
     ASSERT_EQ(tooLarge.problemCount, 1u);
     EXPECT_EQ(tooLarge.problems[0].line, 13106);
     EXPECT_EQ(tooLarge.problems[0].message,
-              "document needs more than the 65,536 bytes a viewer can carry; reading stopped here");
+              "the text does not fit one viewer; reading stopped here");
+    ASSERT_EQ(tooLarge.hints.size(), 1u);
+    EXPECT_EQ(tooLarge.hints[0],
+              "the text is 13,106 bytes in 13,105 lines, and one viewer carries 65,536 bytes of "
+              "document (its characters and 5 bytes a line): --split makes a viewer of each part");
 }
 
 // A text in pieces, however it is cut, converts as the whole text does: a character, a CR LF
@@ -96,7 +102,7 @@ TEST(Docpack, TextInPiecesConvertsAsTheWholeText) {
     };
     for (const std::string& text : texts)
         for (const bool wrap : {false, true}) {
-            const ConvertOptions options{false, wrap};
+            const ConvertOptions options{false, wrap ? maxLineLength : 0, false, false};
             const ConvertedDocument whole = convertText(text, options);
             TextConverter converter;
             converter.options = options;
@@ -116,7 +122,7 @@ TEST(Docpack, TextInPiecesConvertsAsTheWholeText) {
 // that fits.
 TEST(Docpack, ConversionStopsWhereTheDocumentStopsFitting) {
     TextConverter converter;
-    converter.options.wrap = true;
+    converter.options.wrapWidth = maxLineLength;
     const std::string piece = std::string(65536, 'a') + " ";
     int pieces = 0;
     while (feedText(converter, piece)) ASSERT_LT(++pieces, 10);
@@ -239,17 +245,28 @@ TEST(Docpack, TypographyGetsItsStandIns) {
     EXPECT_EQ(counted.replacements[1].count, 1u);
 }
 
-// What cannot be carried is told all at once, as a compiler does: the first twenty, and how
-// many more there are.
+// What cannot be carried is told all at once, as a compiler does: each distinct problem once,
+// where it was first met and how often, the first twenty, and how many more there are.
 TEST(Docpack, EveryProblemIsToldInOneRun) {
     std::string text;
     for (int i = 0; i < 25; ++i) text += "line \x01\n";
-    text += std::string(85, 'x') + "\n\xE2\x98\xBA\n";
+    text += std::string(85, 'x') + "\n\xE2\x98\xBA\n" + std::string(81, 'y') + "\n";
     const ConvertedDocument document = convertText(text);
-    EXPECT_EQ(document.problemCount, 27u);
-    ASSERT_EQ(document.problems.size(), problemsKept);
+    EXPECT_EQ(document.problemCount, 3u);
+    ASSERT_EQ(document.problems.size(), 3u);
     EXPECT_EQ(document.problems[0].line, 1);
-    EXPECT_EQ(document.problems[19].line, 20);
+    EXPECT_EQ(document.problems[0].col, 6);
+    EXPECT_EQ(document.problems[0].count, 25u);
+    EXPECT_EQ(document.problems[1].line, 26);
+    EXPECT_EQ(document.problems[1].count, 2u);
+    EXPECT_TRUE(document.problems[1].perLine);
+    std::string distinct;
+    for (char32_t ch = 0x4E00; ch < 0x4E00 + 30; ++ch) appendUtf8(distinct, ch);
+    const ConvertedDocument many = convertText(distinct + distinct + "\n");
+    EXPECT_EQ(many.problemCount, 30u);
+    ASSERT_EQ(many.problems.size(), problemsKept);
+    EXPECT_EQ(many.problems[19].col, 20);
+    EXPECT_EQ(many.problems[19].count, 2u);
     EXPECT_EQ(convertText("a\x01"
                           "b\x02"
                           "c")

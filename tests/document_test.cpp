@@ -4,7 +4,7 @@
 
 #include "platform/scripted/scripted.h"
 #include "tests/support/fixtures.h"
-#include "tools/docpack/documentblob.h"
+#include "tools/docpack/textconverter.h"
 
 TEST(Document, CountsFollowTheLineCount) {
     struct Case {

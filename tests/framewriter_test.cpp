@@ -224,8 +224,9 @@ TEST(FrameWriter, ASmallTerminalGetsANoticeAndAFullRedrawAfterwards) {
     TerminalScreen screen;
     resetScreen(screen, 70, 20);
     EXPECT_FALSE(screenFitsPage(screen));
-    const std::string notice = encodeSizeNotice(screen);
-    EXPECT_NE(notice.find("at least 80 x 25; this one is 70 x 20"), std::string::npos);
+    const std::string notice = encodeSizeNotice(screen, "notes");
+    EXPECT_NE(notice.find("notes needs a terminal of at least 80 x 25; this one is 70 x 20"),
+              std::string::npos);
     EXPECT_NE(notice.find("\r\nEnlarge it, or press Ctrl+C to end the program."),
               std::string::npos);
     EXPECT_TRUE(screen.noticeShown);

@@ -14,7 +14,7 @@
 #include "platform/scripted/scripted.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/goldenscreen.h"
-#include "tools/docpack/documentblob.h"
+#include "tools/docpack/textconverter.h"
 #include "window/textwindow.h"
 
 namespace {

@@ -88,8 +88,10 @@ TEST(ScreenImage, EncoderRoundTripsAPictureAndLeavesUnwrittenCellsAlone) {
     };
     for (int col = 1; col <= 80; ++col) set(col, 1, 0xDB, 0x4C);
     for (int col = 5; col <= 9; ++col) set(col, 3, ' ', 0x10);
-    set(10, 3, 0x01, 0x0E);
-    set(20, 3, 'x', 0x0F);  // columns 11 to 19 unwritten: any colour will do
+    set(10, 3, 0x01, 0x1E);
+    // Columns 11 to 19 left alone between two cells written white on blue: they stay as the
+    // clear left them, not blue.
+    set(20, 3, 'x', 0x1F);
     set(1, 25, 'e', 0x07);
     const std::vector<uint8_t> stream = encodePicture(picture);
     EXPECT_EQ(std::count(stream.begin(), stream.end(), 24), 25);
@@ -103,17 +105,14 @@ TEST(ScreenImage, EncoderRoundTripsAPictureAndLeavesUnwrittenCellsAlone) {
         for (int col = 1; col <= 80; ++col) {
             const PictureCell& cell = picture[static_cast<size_t>((row - 1) * 80 + col - 1)];
             if (cell.attribute < 0) {
-                if (row != 3 || col > 20) {
-                    ASSERT_EQ(textPage[2 * ((row - 1) * 80 + col - 1) + 1], 0x07)
-                        << col << "," << row;
-                }
+                ASSERT_EQ(glyphAt(col, row), ' ') << col << "," << row;
+                ASSERT_EQ(textPage[2 * ((row - 1) * 80 + col - 1) + 1], 0x07) << col << "," << row;
                 continue;
             }
             ASSERT_EQ(glyphAt(col, row), cell.ch) << col << "," << row;
             ASSERT_EQ(textPage[2 * ((row - 1) * 80 + col - 1) + 1], cell.attribute)
                 << col << "," << row;
         }
-    EXPECT_EQ(glyphAt(15, 3), ' ');
 }
 
 TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
@@ -127,6 +126,8 @@ TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
     badColour[5] = 'G';
     std::string badGlyph = rows;
     badGlyph.replace(3, 1, "\xE2\x82\xAC");  // the euro sign
+    std::string unseen = rows;
+    unseen.replace(2 * 83 + 10, 1, "T");  // row 3, column 10: its colours are .
     struct Case {
         std::string source;
         int line, col;
@@ -134,11 +135,14 @@ TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
     };
     // clang-format off
     const Case cases[] = {
-        {"glyphs\n|abc|\n", 2, 1, "a row has 80 cells between | marks"},
+        {"glyphs\n|abc|\n", 2, 1, "a row has 80 cells between | marks; this one has 3"},
         {"glyphs\n" + rows + "foreground\n" + badColour, 28, 6, "a colour is a digit of 0123456789ABCDEF or ."},
         {"glyphs\n" + badGlyph, 2, 4, "no code page 437 glyph for this character"},
         {"glyphs\n" + rows, 26, 1, "the layer \"foreground\" needs 25 rows; it has 0"},
         {"# a comment\nblink\n", 2, 1, "expected a layer name or a row between | marks"},
+        {"glyphs\n|" + std::string(80, ' ') + "\n", 2, 81, "a row ends with a | mark"},
+        {"glyphs\n" + unseen + "foreground\n" + dots + "background\n" + dots, 4, 11,
+         "a glyph in a cell whose colours are . (left alone): give it a foreground and a background"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -148,6 +152,12 @@ TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
         EXPECT_EQ(source.line, c.line) << c.problem;
         EXPECT_EQ(source.col, c.col) << c.problem;
     }
+    // As an editor may save it: with a byte-order mark and CR LF line ends.
+    std::string saved = "\xEF\xBB\xBF" + good;
+    for (size_t at = 0; (at = saved.find('\n', at)) != std::string::npos; at += 2)
+        saved.insert(at, "\r");
+    const PictureSource windowsSaved = parsePictureSource(saved);
+    EXPECT_TRUE(windowsSaved.picture.has_value()) << windowsSaved.problem;
 }
 
 // The menu paints its choices over rows 17 and 18: a menu picture must show something there.

@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "data/documentregion.h"
+#include "data/pictureregion.h"
+#include "platform/codepage437.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -51,23 +53,29 @@ TEST_F(ToolTest, BadDocumentsAreRefusedWithTheirPlaceAndNothingIsWritten) {
     struct Case {
         std::string text;
         std::string message;
+        std::string hint = "";  // what the author could do, where docpack sees it
     };
     // clang-format off
     const Case cases[] = {
         {"fine\n" + std::string(81, 'x') + "\n", ":2:81: line is longer than 80 characters (--wrap folds long lines)"},
         {"5 \xE2\x98\x83\n", ":1:3: character U+2603 '\xE2\x98\x83' has no code page 437 form"},
-        {"ok\n\xC3(\n", ":2:1: invalid UTF-8 (byte 0xC3)"},
+        {"ok\n\xC3(\n", ":2:1: invalid UTF-8 (byte 0xC3)",
+         "the text is not UTF-8; if it was written for DOS (code page 437), give --cp437"},
         {"a\fb\n", ":1:2: control character U+000C cannot be shown; only tab is allowed"},
         {std::string("a\0b\n", 4), ":1:2: control character U+0000 cannot be shown; only tab is allowed"},
         {"\x1b[0m\n", ":1:1: control character U+001B cannot be shown; only tab is allowed"},
-        {std::string(13107, '\n'), ":13107:1: document needs more than the 65,536 bytes a viewer can carry; reading stopped here"},
+        {"N\bNA\bAME\n", ":1:2: control character U+0008 cannot be shown; only tab is allowed (2 times, the first here)",
+         "the text has backspace overstrikes, as manual pages are printed: col -b takes them out (man ls | col -b > ls.txt)"},
+        {std::string(13107, '\n'), ":13107:1: the text does not fit one viewer; reading stopped here",
+         "the text is 13,107 bytes in 13,107 lines, and one viewer carries 65,536 bytes of document (its characters and 5 bytes a line): --split makes a viewer of each part"},
     };
     // clang-format on
     for (const Case& c : cases) {
         const std::string text = file("bad.txt", c.text);
         const Ran ran = docpack({text, "-o", path("out"), "--base", VIEWER});
         EXPECT_EQ(ran.status, 1) << c.message;
-        EXPECT_EQ(ran.err, text + c.message + "\n");
+        EXPECT_EQ(ran.err,
+                  text + c.message + "\n" + (c.hint.empty() ? "" : text + ": " + c.hint + "\n"));
         EXPECT_FALSE(fs::exists(path("out"))) << c.message;
     }
 }
@@ -107,9 +115,12 @@ TEST_F(ToolTest, AStampedViewerDiffersFromItsBaseOnlyInTheRegion) {
     const std::string base = readFile(VIEWER), made = readFile(path("viewer"));
     ASSERT_EQ(base.size(), made.size());
     const std::string marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
+    const std::string pictureMarker(PICTURE_REGION_MARKER, pictureRegionMarkerSize);
     const size_t region = base.find(marker) + marker.size() - documentRegionSize;
+    const size_t pictures = base.find(pictureMarker) + pictureMarker.size() - pictureRegionSize;
     for (size_t i = 0; i < base.size(); ++i)
-        if (i < region || i >= region + documentRegionSize) {
+        if ((i < region || i >= region + documentRegionSize) &&
+            (i < pictures || i >= pictures + pictureRegionSize)) {
             ASSERT_EQ(base[i], made[i]) << i;
         }
     struct stat info {};
@@ -119,16 +130,29 @@ TEST_F(ToolTest, AStampedViewerDiffersFromItsBaseOnlyInTheRegion) {
 
 TEST_F(ToolTest, ABaseThatIsNoViewerIsRefused) {
     const std::string text = file("doc.txt", "hello\n");
-    Ran ran = docpack({text, "-o", path("out"), "--base", file("plain", std::string(300000, 'x'))});
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_NE(ran.err.find("not a viewer: no document region"), std::string::npos) << ran.err;
+    const std::string viewer = readFile(VIEWER);
     const std::string marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
-    ran = docpack({text, "-o", path("out"), "--base",
-                   file("twice", std::string(250000, 'x') + marker + marker)});
-    EXPECT_NE(ran.err.find("more than one document region marker"), std::string::npos) << ran.err;
-    EXPECT_FALSE(fs::exists(path("out")));
-    ran = docpack({"--extract", path("plain")});
-    EXPECT_EQ(ran.status, 1);
+    std::string unmarked = viewer, twice = viewer;
+    unmarked[unmarked.find(marker) + 5] ^= 1;
+    // A second marker where the first region's text goes.
+    twice.replace(twice.find(marker) - 100000, marker.size(), marker);
+    struct Case {
+        std::string base, problem;
+    };
+    const Case cases[] = {
+        {file("plain", std::string(300000, 'x')), "not a viewer: no program docpack knows"},
+        {file("unmarked", unmarked), "not a viewer: no document region"},
+        {file("twice", twice), "not a viewer: more than one document region marker"},
+    };
+    for (const Case& c : cases) {
+        const Ran made = docpack({text, "-o", path("out"), "--base", c.base});
+        EXPECT_EQ(made.status, 1) << c.problem;
+        EXPECT_EQ(made.err, "docpack: " + c.base + " is " + c.problem + "\n");
+        EXPECT_FALSE(fs::exists(path("out")));
+        const Ran extracted = docpack({"--extract", c.base});
+        EXPECT_EQ(extracted.status, 1);
+        EXPECT_EQ(extracted.err, "docpack: " + c.base + " is " + c.problem + "\n");
+    }
 }
 
 TEST_F(ToolTest, WrapFoldsLongLinesAtWords) {
@@ -153,9 +177,9 @@ TEST_F(ToolTest, ExactlyTheLargestDocumentFits) {
     EXPECT_EQ(docpack({file("fits.txt", fits), "-o", path("viewer"), "--base", VIEWER}).status, 0);
     const Ran tooBig = docpack({file("big.txt", "x" + fits), "-o", path("big"), "--base", VIEWER});
     EXPECT_EQ(tooBig.status, 1);
-    EXPECT_EQ(tooBig.err, path("big.txt") +
-                              ":13106:1: document needs more than the 65,536 bytes a viewer can "
-                              "carry; reading stopped here\n");
+    EXPECT_EQ(
+        tooBig.err.substr(0, tooBig.err.find('\n') + 1),
+        path("big.txt") + ":13106:1: the text does not fit one viewer; reading stopped here\n");
 }
 
 TEST_F(ToolTest, CheckSaysWhatAViewerWouldCarry) {
@@ -165,9 +189,10 @@ TEST_F(ToolTest, CheckSaysWhatAViewerWouldCarry) {
               path("doc.txt") +
                   ":\n  lines         3\n  empty lines   1\n  longest line  5 characters (line 3)\n"
                   "  blob          29 bytes\n  room left     65,507 of 65,536 bytes\n"
-                  "  menu picture  as the base viewer has it\n"
-                  "  closing       as the base viewer has it\n"
-                  "  farewell      as the base viewer has it\n");
+                  "  title         one\n"
+                  "  menu picture  made for the text\n"
+                  "  closing       made for the text\n"
+                  "  farewell      \"|07Thank you for reading |15one|07.\"\n");
 }
 
 TEST_F(ToolTest, UsageErrorsHelpAndVersion) {
@@ -219,16 +244,27 @@ TEST_F(ToolTest, TextFromStandardInputAndTypographyReplaced) {
     const Ran strict = docpack({"--strict", "--check", "-"}, "a \xE2\x80\x94 b\n");
     EXPECT_EQ(strict.status, 1);
     EXPECT_EQ(strict.err,
-              "<stdin>:1:3: character U+2014 '\xE2\x80\x94' has no code page 437 form\n");
+              "<stdin>:1:3: character U+2014 '\xE2\x80\x94' has no code page 437 form (--strict "
+              "refuses stand-ins)\n");
 }
 
+// Each problem is told once, with how often the text has it; the first twenty distinct ones,
+// and how many more there are.
 TEST_F(ToolTest, ManyProblemsAreToldAtOnce) {
     std::string text;
-    for (int i = 0; i < 30; ++i) text += "bad \x01 line\n";
+    for (int i = 0; i < 30; ++i) {
+        std::string ideograph;
+        appendUtf8(ideograph, static_cast<char32_t>(0x4E00 + i));
+        text += "bad " + ideograph + " line " + ideograph + "\n";
+    }
     const Ran ran = docpack({"--check", file("bad.txt", text)});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 21) << ran.err;
-    EXPECT_NE(ran.err.find(path("bad.txt") + ":20:5: control character U+0001"), std::string::npos);
+    EXPECT_NE(ran.err.find(path("bad.txt") +
+                           ":20:5: character U+4E13 '\xE4\xB8\x93' has no code page 437 form "
+                           "(2 times, the first here)\n"),
+              std::string::npos)
+        << ran.err;
     EXPECT_NE(ran.err.find(path("bad.txt") + ": and 10 more\n"), std::string::npos);
 }
 
@@ -260,12 +296,13 @@ TEST_F(ToolTest, PicturesComeOutAsSourcesAndGoBackIn) {
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_EQ(docpack({"--pictures", path("mine"), path("back")}).status, 0);
     EXPECT_NE(readFile(path("back/menu.txt")).find("M Y   O W N   N O T E S"), std::string::npos);
-    EXPECT_EQ(readFile(path("back/closing.txt")), readFile(path("pictures/closing.txt")));
+    // What the author did not give is made for the text, whatever the base had.
+    EXPECT_NE(readFile(path("back/closing.txt")).find("made with docpack"), std::string::npos);
     EXPECT_EQ(readFile(path("back/farewell.txt")), "|10Goodbye from |15me\n");
     const Ran check = docpack({"--check", text, "--menu", path("mine.txt")});
     EXPECT_NE(check.out.find("  menu picture  "), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("bytes, from " + path("mine.txt")), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find("  farewell      as the base viewer has it"), std::string::npos);
+    EXPECT_NE(check.out.find("  closing       made for the text"), std::string::npos);
 }
 
 TEST_F(ToolTest, BadPicturesAndFarewellsAreRefusedWithTheirPlace) {
@@ -285,10 +322,10 @@ TEST_F(ToolTest, BadPicturesAndFarewellsAreRefusedWithTheirPlace) {
     };
     const Case cases[] = {
         {{"--menu", file("empty.txt", emptyChoices)},
-         path("empty.txt") + ":23:28: row 17 shows nothing in columns 27 to 54, where the menu "
+         path("empty.txt") + ":24:28: row 17 shows nothing in columns 27 to 54, where the menu "
                              "shows its choices\n"},
         {{"--closing", file("wide.txt", wide)},
-         path("wide.txt") + ":7:1: a row has 80 cells between | marks\n"},
+         path("wide.txt") + ":8:1: a row has 80 cells between | marks; this one has 81\n"},
         {{"--farewell", "|99 too bright"},
          "docpack: --farewell: column 1: | begins a colour code: two digits, 00 to 15 a colour, 16 "
          "blinking\n"},
@@ -308,10 +345,11 @@ TEST_F(ToolTest, BadPicturesAndFarewellsAreRefusedWithTheirPlace) {
 TEST_F(ToolTest, ImgpackSaysWhereAPictureSourceIsWrong) {
     const std::string good = std::string(DATA_DIR) + "/exitscreen.txt";
     const std::string farewell = std::string(DATA_DIR) + "/farewell.txt";
-    const Ran ran =
-        run({IMGPACK, file("bad.txt", "glyphs\n|short|\n"), good, farewell, path("out.cpp")});
+    const Ran ran = run({IMGPACK, file("bad.txt", "glyphs\n|short|\n"), good, farewell,
+                         "linux-x86_64", path("out.cpp")});
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err, path("bad.txt") + ":2:1: a row has 80 cells between | marks\n");
+    EXPECT_EQ(ran.err,
+              path("bad.txt") + ":2:1: a row has 80 cells between | marks; this one has 5\n");
     EXPECT_FALSE(fs::exists(path("out.cpp")));
     EXPECT_EQ(run({IMGPACK}).status, 2);
 }
@@ -403,19 +441,23 @@ TEST_F(ToolTest, AFolderOrAnEndlessTextIsAClearError) {
         EXPECT_EQ(ran.status, 1) << testing::PrintToString(args);
         EXPECT_EQ(ran.err, "docpack: " + path("folder") + ": Is a directory\n");
     }
-    // An endless text is read only as far as a viewer could carry it.
+    // An endless text is converted only as far as a viewer could carry it, and read on, for a
+    // while, only to say how large it is.
     const Ran endless =
         run({"sh", "-c", std::string("yes '' 2>/dev/null | ") + DOCPACK + " --check /dev/stdin"});
     EXPECT_EQ(endless.status, 1);
-    EXPECT_EQ(endless.err,
-              "/dev/stdin:13107:1: document needs more than the 65,536 bytes a viewer can carry; "
-              "reading stopped here\n");
+    EXPECT_EQ(endless.err.substr(0, endless.err.find('\n') + 1),
+              "/dev/stdin:13107:1: the text does not fit one viewer; reading stopped here\n");
+    EXPECT_NE(endless.err.find("/dev/stdin: the text is more than 67,1"), std::string::npos)
+        << endless.err;
     // So is one of nothing but what a viewer cannot carry.
     const Ran zeros = docpack({"--check", "/dev/zero"});
     EXPECT_EQ(zeros.status, 1);
-    EXPECT_EQ(zeros.err.rfind("/dev/zero:1:1: control character U+0000", 0), 0u) << zeros.err;
-    EXPECT_NE(zeros.err.find("/dev/zero: and 65,511 more\n/dev/zero:1:65531: document needs more"),
-              std::string::npos)
+    EXPECT_EQ(zeros.err.rfind("/dev/zero:1:1: control character U+0000 cannot be shown; only tab "
+                              "is allowed (65,531 times, the first here)\n"
+                              "/dev/zero:1:65531: the text does not fit one viewer",
+                              0),
+              0u)
         << zeros.err;
     const Ran endlessLine =
         run({"sh", "-c", std::string("yes 2>/dev/null | tr -d '\\n' | ") + DOCPACK + " --check -"});
@@ -431,7 +473,7 @@ TEST_F(ToolTest, AStrippedViewerStillStampsAndCarriesItsText) {
     ASSERT_EQ(docpack({text, "-o", path("viewer"), "--base", path("stripped")}).status, 0);
     EXPECT_EQ(docpack({"--extract", path("viewer")}).out, "stripped but whole\n");
     ASSERT_EQ(docpack({"--pictures", path("viewer"), path("pictures")}).status, 0);
-    EXPECT_NE(readFile(path("pictures/menu.txt")).find("Use our own viewer"), std::string::npos);
+    EXPECT_NE(readFile(path("pictures/menu.txt")).find("Read it here"), std::string::npos);
 }
 
 // docpack picks the base for the machine a viewer is for, and refuses a base for another.
@@ -448,10 +490,9 @@ TEST_F(ToolTest, TheTargetChoosesTheBaseAndABaseForAnotherIsRefused) {
     };
     const Case cases[] = {
         {{"-o", path("x"), "--target", "linux-arm64", "--base", VIEWER},
-         std::string(VIEWER) + " is a viewer for linux-x86_64, not a viewer for linux-arm64"},
+         std::string(VIEWER) + " is a viewer for linux-x86_64, not for linux-arm64"},
         {{"-o", path("x"), "--target", "linux-x86_64", "--base", file("arm32", elf)},
-         path("arm32") +
-             " is a program for another machine (ELF machine 40), not a viewer for linux-x86_64"},
+         path("arm32") + " is not a viewer: a 32-bit or big-endian program"},
         {{"-o", path("x.html"), "--base", file("program.exe", "MZ\x90")},
          path("program.exe") + " is a Windows program, not a viewer for web"},
         {{"-o", path("x.exe"), "--base", file("page.html", "<!DOCTYPE html><html>")},
@@ -495,18 +536,289 @@ TEST_F(ToolTest, AnHtmlNameMakesAWebPageTitledByItsText) {
     const std::string page = readFile(path("notes.html"));
     EXPECT_NE(page.find("<title>Caf\xC3\xA9 &lt;notes&gt; &amp; more</title>"), std::string::npos);
     EXPECT_EQ(docpack({"--extract", path("notes.html")}).out, text);
-    // Stamped again, the page carries the new text and still the farewell.
+    ASSERT_EQ(docpack({"--pictures", path("notes.html"), path("pictures")}).status, 0);
+    EXPECT_EQ(readFile(path("pictures/farewell.txt")), "|14So long\n");
+    // Stamped again, the page carries the new text, with a farewell made for it.
     const Ran again = docpack(
         {file("other.txt", "other\n"), "--base", path("notes.html"), "-o", path("other.html")});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(docpack({"--extract", path("other.html")}).out, "other\n");
-    ASSERT_EQ(docpack({"--pictures", path("other.html"), path("pictures")}).status, 0);
-    EXPECT_EQ(readFile(path("pictures/farewell.txt")), "|14So long\n");
+    ASSERT_EQ(docpack({"--pictures", "--force", path("other.html"), path("pictures")}).status, 0);
+    EXPECT_EQ(readFile(path("pictures/farewell.txt")), "|07Thank you for reading |15other|07.\n");
     // A page that carries no viewer is named as such.
     const Ran refused =
         docpack({file("plain.txt", "x\n"), "--base",
                  file("page.html", "<!doctype html><p>hello</p>"), "-o", path("x.html")});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "docpack: " + path("page.html") +
-                               ": not a viewer page: it does not embed exactly one program\n");
+    EXPECT_EQ(refused.err,
+              "docpack: " + path("page.html") +
+                  " is not a viewer: a page that does not embed exactly one program\n");
+}
+
+namespace {
+
+std::string withByte(std::string bytes, size_t at, char value) {
+    bytes[at] = value;
+    return bytes;
+}
+
+}  // namespace
+
+// A base that is not whole (cut short, its picture region damaged, a byte of its program
+// changed) is refused before anything is written: a viewer made of it would not run.
+TEST_F(ToolTest, ABaseThatIsNotWholeIsRefusedAndNothingIsWritten) {
+    const std::string viewer = readFile(VIEWER);
+    const std::string marker(DOCUMENT_REGION_MARKER, documentRegionMarkerSize);
+    const std::string pictureMarker(PICTURE_REGION_MARKER, pictureRegionMarkerSize);
+    const size_t documentEnd = viewer.find(marker) + marker.size();
+    const size_t pictures = viewer.find(pictureMarker) + pictureMarker.size() - pictureRegionSize;
+    struct Case {
+        std::string name, base, problem;
+    };
+    std::vector<Case> cases = {
+        {"cut", viewer.substr(0, documentEnd + 100),
+         "not a whole viewer: its program, as loaded, runs past the end of the file (the file is "
+         "cut short)"},
+        {"damaged", withByte(withByte(viewer, pictures, '\xFF'), pictures + 1, '\x7F'),
+         "not a whole viewer: its picture region is damaged"},
+        {"changed", withByte(viewer, 10000, static_cast<char>(viewer[10000] ^ 1)),
+         "not a whole viewer: its program is not as it was built: something in it has changed "
+         "since"},
+    };
+    if (fs::exists(WINDOWS_VIEWER)) {
+        const std::string exe = readFile(WINDOWS_VIEWER);
+        cases.push_back({"cut.exe", exe.substr(0, exe.size() / 2),
+                         "not a whole viewer: its sections run past its end (the file is cut "
+                         "short)"});
+    }
+    if (fs::exists(WEB_VIEWER)) {
+        const std::string page = readFile(WEB_VIEWER);
+        const size_t module = page.find("base64,AGFzbQ") + 7;
+        std::string overwritten = page;
+        overwritten.replace(module + 40000, 64, std::string(64, 'A'));  // inside its program
+        cases.push_back({"cut.html", page.substr(0, module + 50000),
+                         "not a whole viewer: the page does not end with </html> (the file is cut "
+                         "short)"});
+        cases.push_back({"overwritten.html", overwritten, "not a whole viewer: "});
+    }
+    const std::string text = file("doc.txt", "hello\n");
+    for (const Case& c : cases) {
+        const std::string base = file(c.name, c.base);
+        const std::string out =
+            path("out" + c.name.substr(c.name.find('.') == std::string::npos ? c.name.size()
+                                                                             : c.name.find('.')));
+        const Ran ran = docpack({text, "-o", out, "--base", base});
+        EXPECT_EQ(ran.status, 1) << c.name;
+        EXPECT_EQ(ran.err.rfind("docpack: " + base + " is " + c.problem, 0), 0u) << ran.err;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+}
+
+// Nothing docpack reads is ever what it writes: not the text, the base, a picture source,
+// nor, for --pictures, the viewer it reads.
+TEST_F(ToolTest, NoInputIsOverwrittenByWhatDocpackWrites) {
+    ASSERT_EQ(docpack({"--pictures", VIEWER, path("pictures")}).status, 0);
+    const std::string text = file("doc.txt", "hello\n");
+    const std::string menu = path("pictures/menu.txt"), closing = path("pictures/closing.txt");
+    const std::string menuBefore = readFile(menu);
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{text, "-o", menu, "--menu", menu}, menu + " is the menu picture itself"},
+             {{text, "-o", closing, "--closing", closing},
+              closing + " is the closing picture itself"},
+         }) {
+        const Ran ran = docpack(args);
+        EXPECT_EQ(ran.status, 1) << message;
+        EXPECT_EQ(ran.err, "docpack: " + message + ": not overwritten\n");
+    }
+    EXPECT_EQ(readFile(menu), menuBefore);
+    // --pictures into a folder where one of the files it writes is the viewer it reads.
+    fs::create_directory(path("folder"));
+    fs::copy_file(VIEWER, path("folder/farewell.txt"));
+    const Ran ran = docpack({"--pictures", "--force", path("folder/farewell.txt"), path("folder")});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "docpack: " + path("folder/farewell.txt") +
+                           " is the viewer itself: not overwritten\n");
+    EXPECT_EQ(readFile(path("folder/farewell.txt")), readFile(VIEWER));
+    // Without --force, what the folder holds stays as the author left it.
+    const Ran again = docpack({"--pictures", VIEWER, path("pictures")});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "docpack: " + menu + ", " + closing + ", " +
+                             path("pictures/farewell.txt") +
+                             " are there already: not overwritten (--force overwrites)\n");
+    EXPECT_EQ(docpack({"--pictures", "--force", VIEWER, path("pictures")}).status, 0);
+}
+
+// What must be read whole is refused at once when it is no regular file: a FIFO would hold
+// docpack for good. A text may come from a pipe.
+TEST_F(ToolTest, InputsReadWholeMustBeRegularFiles) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    const std::string text = file("doc.txt", "hello\n");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{text, "-o", path("out"), "--base", path("fifo")},
+                                               {text, "-o", path("out"), "--menu", path("fifo")},
+                                               {text, "-o", path("out"), "--closing", path("fifo")},
+                                               {"--extract", path("fifo")},
+                                               {"--pictures", path("fifo"), path("pictures")}}) {
+        const Ran ran = docpack(args);
+        EXPECT_EQ(ran.status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(ran.err, "docpack: " + path("fifo") + " is not a regular file\n");
+    }
+    const Ran piped = run({"sh", "-c", "cat " + text + " | " + DOCPACK + " - -o " + path("out")});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    const Ran extracted = docpack({"--extract", "-"}, readFile(path("out")));
+    EXPECT_EQ(extracted.out, "hello\n");
+}
+
+// The GNU forms of the command line, and the name of the viewer choosing what it is for.
+TEST_F(ToolTest, TheCommandLineTakesTheGnuFormsAndTheNameChoosesTheTarget) {
+    const std::string text = file("doc.txt", "hello\n");
+    const auto made = [&](std::vector<std::string> args) {
+        const Ran ran = docpack(args);
+        EXPECT_EQ(ran.status, 0) << testing::PrintToString(args) << ran.err;
+        return ran;
+    };
+    made({text, "--output=" + path("a")});
+    made({text, "-o" + path("b")});
+    made({"--wrap=40", "--title=Mine", "--author", "Me", "-o", path("c"), "--", text});
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(readFile(path(name)).substr(0, 4),
+                  "\x7F"
+                  "ELF")
+            << name;
+        EXPECT_EQ(docpack({"--extract", path(name)}).out, "hello\n");
+    }
+    EXPECT_NE(docpack({"--check", "--title=Mine", text}).out.find("  title         Mine\n"),
+              std::string::npos);
+    // A name that begins with a dash, after --.
+    fs::copy_file(text, path("-dash.txt"));
+    made({"-o", path("d"), "--", path("-dash.txt")});
+    // -o - writes the viewer to standard output.
+    const Ran piped = made({text, "-o", "-"});
+    EXPECT_EQ(piped.out, readFile(path("a")));
+    struct Suffix {
+        const char* name;
+        const char* start;  // what the file is
+    };
+    std::vector<Suffix> suffixes;
+    if (fs::exists(WINDOWS_VIEWER))
+        suffixes.insert(suffixes.end(), {{"v.exe", "MZ"}, {"v.EXE", "MZ"}});
+    if (fs::exists(WEB_VIEWER))
+        suffixes.insert(suffixes.end(), {{"v.html", "<!doctype html>"},
+                                         {"v.htm", "<!doctype html>"},
+                                         {"v.HTML", "<!doctype html>"}});
+    for (const Suffix& s : suffixes) {
+        made({text, "-o", path(s.name)});
+        EXPECT_EQ(readFile(path(s.name)).rfind(s.start, 0), 0u) << s.name;
+    }
+    // A --target that disagrees with the name is refused, naming both.
+    const Ran disagree = docpack({text, "--target", "web", "-o", path("b.exe")});
+    EXPECT_EQ(disagree.status, 1);
+    EXPECT_EQ(disagree.err, "docpack: --target web makes a web page, but " + path("b.exe") +
+                                " names a Windows program; name it for one of them, or leave "
+                                "--target out\n");
+    EXPECT_FALSE(fs::exists(path("b.exe")));
+    EXPECT_EQ(docpack({text, "--target=windows", "-o", path("plain")}).status, 1);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{text, "--wrap=100", "-o", path("x")},
+                                               {text, "--check=yes"},
+                                               {text, "--force", "-o", "x"}}) {
+        const Ran ran = docpack(args);
+        EXPECT_EQ(ran.status, 2) << testing::PrintToString(args);
+    }
+}
+
+// A viewer written over an older file keeps its mode, and can be run by whoever may read it.
+TEST_F(ToolTest, AReplacedViewerCanBeRunByWhoeverMayReadIt) {
+    const std::string text = file("doc.txt", "hello\n");
+    file("viewer", "an old text");
+    fs::permissions(path("viewer"), fs::perms(0640));
+    ASSERT_EQ(docpack({text, "-o", path("viewer")}).status, 0);
+    EXPECT_EQ(static_cast<int>(fs::status(path("viewer")).permissions()), 0750);
+    EXPECT_EQ(run({path("viewer"), "--version"}).status, 0);
+}
+
+// --check, --help and --version fail when what they say cannot be written.
+TEST_F(ToolTest, WhatCannotBeWrittenToStandardOutputIsAFailure) {
+    const std::string text = file("doc.txt", "hello\n");
+    for (const std::string& args :
+         {std::string("--help"), std::string("--version"), "--check " + text,
+          std::string("--extract ") + VIEWER, text + " -o -"}) {
+        const Ran ran = run({"sh", "-c", std::string(DOCPACK) + " " + args + " > /dev/full"});
+        EXPECT_EQ(ran.status, 1) << args;
+        EXPECT_NE(ran.err.find("cannot write to standard output"), std::string::npos) << ran.err;
+    }
+    const Ran viewer = run({"sh", "-c", std::string(VIEWER) + " --help > /dev/full"});
+    EXPECT_EQ(viewer.status, 1);
+}
+
+// A farewell must fit the viewer's picture region: its size and the limit are told.
+TEST_F(ToolTest, AFarewellThatDoesNotFitIsRefusedWithItsSize) {
+    std::string farewell;
+    for (int i = 0; i < 200; ++i) farewell += "|14";
+    farewell += "bye";
+    const Ran ran =
+        docpack({file("doc.txt", "hello\n"), "-o", path("out"), "--farewell", farewell});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err,
+              "docpack: --farewell: its colour codes and text take 603 bytes, and a "
+              "viewer holds 511\n");
+    EXPECT_FALSE(fs::exists(path("out")));
+}
+
+// --split writes a viewer of each part of a text too large for one, the suffix kept.
+TEST_F(ToolTest, SplitWritesAViewerOfEachPart) {
+    std::string text = "A LONG TEXT\n";
+    for (int i = 0; text.size() < 150000; ++i)
+        text += "Line " + std::to_string(i) + " of the long text, with some words in it.\n" +
+                (i % 10 == 9 ? "\n" : "");
+    const std::string source = file("long.txt", text);
+    const Ran tooLarge = docpack({source, "-o", path("book")});
+    EXPECT_EQ(tooLarge.status, 1);
+    EXPECT_NE(tooLarge.err.find("--split makes a viewer of each part"), std::string::npos);
+    const Ran split = docpack({"--split", source, "-o", path("book")});
+    ASSERT_EQ(split.status, 0) << split.err;
+    std::string together;
+    int parts = 0;
+    for (int i = 1; fs::exists(path("book-" + std::to_string(i))); ++i, ++parts)
+        together += docpack({"--extract", path("book-" + std::to_string(i))}).out;
+    EXPECT_GE(parts, 3);
+    EXPECT_EQ(split.err, "docpack: " + std::to_string(parts) + " viewers: " + path("book-1") +
+                             " to " + path("book-" + std::to_string(parts)) + "\n");
+    EXPECT_EQ(together, text);
+    ASSERT_EQ(docpack({"--pictures", path("book-2"), path("pictures")}).status, 0);
+    EXPECT_NE(readFile(path("pictures/closing.txt"))
+                  .find("A LONG TEXT (2 of " + std::to_string(parts) + ")"),
+              std::string::npos);
+}
+
+// An author's viewer calls itself by its own name.
+TEST_F(ToolTest, AnAuthorsViewerNamesItself) {
+    ASSERT_EQ(docpack({file("doc.txt", "hello\n"), "-o", path("notes")}).status, 0);
+    const Ran help = run({path("notes"), "--help"});
+    EXPECT_EQ(help.out.rfind("usage: notes\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.find("docviewer"), std::string::npos) << help.out;
+    EXPECT_EQ(run({path("notes"), "--version"}).out.rfind("notes (docviewer ", 0), 0u);
+    EXPECT_EQ(run({path("notes"), "x"}).err, "notes: unexpected argument 'x'; see notes --help\n");
+}
+
+// Another user's symbolic link in a shared folder on the way to -o is not followed, as the
+// kernel would refuse to follow it where fs.protected_symlinks is set.
+TEST_F(ToolTest, AnotherUsersLinkOnTheWayIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: only root can give a link to another user";
+    fs::create_directory(path("shared"));
+    fs::permissions(path("shared"), fs::perms(01777));
+    fs::create_directory(path("elsewhere"));
+    fs::create_directory_symlink(path("elsewhere"), path("shared/link"));
+    ASSERT_EQ(lchown(path("shared/link").c_str(), 65534, 65534), 0);
+    const Ran ran = docpack({file("doc.txt", "hello\n"), "-o", path("shared/link/viewer")});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "docpack: " + path("shared/link") +
+                           " is a symbolic link of another user's in a shared folder: not "
+                           "followed\n");
+    EXPECT_FALSE(fs::exists(path("elsewhere/viewer")));
+    // The user's own link there is followed.
+    ASSERT_EQ(lchown(path("shared/link").c_str(), 0, 0), 0);
+    EXPECT_EQ(docpack({path("doc.txt"), "-o", path("shared/link/viewer")}).status, 0);
+    EXPECT_TRUE(fs::exists(path("elsewhere/viewer")));
 }

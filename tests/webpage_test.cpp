@@ -157,7 +157,7 @@ std::string pageWithModule(const std::string& title) {
     }
     return "<!doctype html><title>" + title +
            "</title><script>var f=\"data:application/octet-stream;base64," + base64 +
-           "\";</script>";
+           "\";</script></html>\n";
 }
 
 }  // namespace
@@ -189,8 +189,13 @@ TEST(WebPage, DocpackReadsAPagesMemoryWholeAndWritesItBack) {
 TEST(WebPage, DocpackRefusesPagesWithoutOneReadableProgram) {
     const std::string good = pageWithModule("t");
     const std::string cases[] = {
-        "<!doctype html><title>t</title>", good + good,
-        good.substr(0, good.size() - 40) + "\";</script>",  // cut short
+        "<!doctype html><title>t</title>",
+        good + good,
+        good.substr(0, good.size() - 48) + "\";</script></html>",  // its program cut short
+        good.substr(0, good.size() - 5),                           // its page cut short
+        // A data section that claims 2^27 segments in a few bytes.
+        "<!doctype html><script>var f=\"data:application/octet-stream;base64,"
+        "AGFzbQEAAAALBoCAgEAAAA==\";</script></html>",
     };
     for (const std::string& page : cases) {
         std::string problem;

@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/keyqueue.h"
 #include "platform/posixio.h"
+#include "platform/programname.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/framewriter.h"
 #include "platform/terminal/inputdecoder.h"
@@ -161,12 +162,13 @@ Terminal& terminal() {
     // Told before anything is written to a terminal that would show it as garbage.
     if (!canShowScreen(type)) {
         if (type == nullptr || *type == '\0')
-            std::fprintf(stderr, "docviewer: the screen cannot be shown: TERM is not set\n");
+            std::fprintf(stderr, "%s: the screen cannot be shown: TERM is not set\n",
+                         programName());
         else
             std::fprintf(stderr,
-                         "docviewer: the screen cannot be shown: a terminal of type \"%s\" "
+                         "%s: the screen cannot be shown: a terminal of type \"%s\" "
                          "cannot move the cursor\n",
-                         type);
+                         programName(), type);
         std::exit(1);
     }
     opened = true;
@@ -186,7 +188,7 @@ void present() {
     }
     std::string frame;
     if (!screenFitsPage(t.shown)) {
-        if (!t.shown.noticeShown) frame = encodeSizeNotice(t.shown);
+        if (!t.shown.noticeShown) frame = encodeSizeNotice(t.shown, programName());
     } else {
         const PageView view{textPage, console.cursorCol, console.cursorRow,
                             console.cursorShape == CursorShape::normal};

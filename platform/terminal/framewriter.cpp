@@ -399,12 +399,13 @@ RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
     return {out, col + 1};
 }
 
-std::string encodeSizeNotice(TerminalScreen& screen) {
+std::string encodeSizeNotice(TerminalScreen& screen, std::string_view program) {
     const int cols = screen.cols, rows = screen.rows;
     resetScreen(screen, cols, rows);
     screen.noticeShown = true;
     screen.cursorVisible = 0;
-    const std::string lines[] = {"docviewer needs a terminal of at least 80 x 25; this one is " +
+    const std::string lines[] = {std::string(program) +
+                                     " needs a terminal of at least 80 x 25; this one is " +
                                      std::to_string(cols) + " x " + std::to_string(rows) + ".",
                                  "Enlarge it, or press Ctrl+C to end the program."};
     std::string out = "\x1b[0m\x1b[?25l\x1b[2J";

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class ColourDepth : uint8_t {
@@ -77,8 +78,9 @@ struct RepeatProbe {
 };
 RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
                               const FrameOptions& options);
-// For a terminal too small for the page: what size is needed, and how to leave.
-std::string encodeSizeNotice(TerminalScreen& screen);
+// For a terminal too small for the page: what size the program (by its name) needs, and how to
+// leave.
+std::string encodeSizeNotice(TerminalScreen& screen, std::string_view program);
 // SGR for an attribute, from no known state.
 std::string attributeSgr(uint8_t attribute, const FrameOptions& options);
 // What stays on the main screen when the program ends (platform/finaltext.h), in its colours.

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/posixio.h"
+#include "platform/programname.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void installSignalHandlers() {
 }
 
 [[noreturn]] void noTerminal(const char* why) {
-    std::fprintf(stderr, "docviewer: no terminal to run in (%s)\n", why);
+    std::fprintf(stderr, "%s: no terminal to run in (%s)\n", programName(), why);
     std::exit(1);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/programname.h"
 #include "platform/terminal/terminal.h"
 
 extern char** environ;
@@ -225,11 +226,12 @@ uint8_t initialisePrinter() {
         close(in[1]);
         return printerIoError;
     }
-    // Plain text, so that the spooler formats it for whatever printer it has.
+    // Plain text, so that the spooler formats it for whatever printer it has; the job named
+    // as the viewer is.
     const std::vector<std::string> argv =
-        name == "lp" ? std::vector<std::string>{"lp",        "-s", "-t",
-                                                "docviewer", "-o", "document-format=text/plain"}
-                     : std::vector<std::string>{"lpr", "-T", "docviewer", "-o",
+        name == "lp" ? std::vector<std::string>{"lp",          "-s", "-t",
+                                                programName(), "-o", "document-format=text/plain"}
+                     : std::vector<std::string>{"lpr", "-T", programName(), "-o",
                                                 "document-format=text/plain"};
     // A client that goes away before it has read the document is a failed job: its pipe's
     // refusal must come back as an error, not end the program.

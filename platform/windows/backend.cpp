@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/finaltext.h"
 #include "platform/keyqueue.h"
+#include "platform/programname.h"
 #include "platform/windows/consolecodec.h"
 
 static_assert(sizeof(CHAR_INFO) == sizeof(ConsoleCell), "a ConsoleCell is a CHAR_INFO");
@@ -69,7 +70,7 @@ BOOL WINAPI onControl(DWORD event) {
 }
 
 [[noreturn]] void noConsole() {
-    std::fprintf(stderr, "docviewer: no console to run in\n");
+    std::fprintf(stderr, "%s: no console to run in\n", programName());
     std::exit(1);
 }
 
@@ -297,7 +298,10 @@ uint8_t initialisePrinter() {
     if (name.empty() ||
         OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &con.printer, nullptr) == 0)
         return printerIoError;
-    DOC_INFO_1W document{const_cast<wchar_t*>(L"docviewer"), nullptr, const_cast<wchar_t*>(L"RAW")};
+    // The job named as the viewer is.
+    wchar_t jobName[MAX_PATH] = L"docviewer";
+    MultiByteToWideChar(CP_UTF8, 0, programName(), -1, jobName, MAX_PATH);
+    DOC_INFO_1W document{jobName, nullptr, const_cast<wchar_t*>(L"RAW")};
     if (StartDocPrinterW(con.printer, 1, reinterpret_cast<BYTE*>(&document)) == 0 ||
         StartPagePrinter(con.printer) == 0) {
         closePrinter();

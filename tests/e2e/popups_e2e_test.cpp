@@ -11,7 +11,7 @@
 #include "tests/e2e/cups.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/files.h"
-#include "tools/docpack/documentblob.h"
+#include "tools/docpack/textconverter.h"
 
 namespace fs = std::filesystem;
 
@@ -184,13 +184,13 @@ TEST(ExportInTmux, AnAuthorsViewerExportsItsOwnText) {
     ASSERT_EQ(made.status, 0) << made.err;
     Tmux tmux(80, 25);
     tmux.start("cd " + dir.path + " && ./mine");
-    ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+    ASSERT_TRUE(tmux.waitForText(17, "Read it here"));
     tmux.keys({"Down", "Enter"});
     ASSERT_TRUE(tmux.waitForText(15, "All done"));
     EXPECT_EQ(readFile(dir.path + "/ASCII.DOX"),
               "My own notes\r\n\r\n        indented by a tab\r\ncaf\x82 \xC4\xC4\r\n");
     tmux.keys({"x"});
-    ASSERT_TRUE(tmux.waitForText(15, "or create an ASCII file"));
+    ASSERT_TRUE(tmux.waitForText(18, "Save it as ASCII.DOX"));
     tmux.keys({"Up", "Enter"});
     ASSERT_TRUE(tmux.waitForText(4, "My own notes"));
     EXPECT_EQ(tmux.row(7).substr(0, 9), "caf\xC3\xA9 \xE2\x94\x80");

@@ -176,16 +176,23 @@ std::string Tmux::format(const std::string& tmuxFormat) {
     return out;
 }
 
+// The menu, the sample's or one docpack made for a text: its first choice on row 17.
+bool menuShown(const Screen& screen) {
+    const std::string choice = rowText(screen, 17);
+    return choice.find("Use our own viewer") != std::string::npos ||
+           choice.find("Read it here") != std::string::npos;
+}
+
 bool Tmux::openViewer(const std::string& command) {
     start(command);
-    if (!waitForText(17, "Use our own viewer")) return false;
+    if (!waitFor(menuShown)) return false;
     keys({"Enter"});
     return waitForText(2, "% Read");
 }
 
 std::optional<int> Tmux::quitFromViewer() {
     escape();
-    if (!waitForText(17, "Use our own viewer")) return std::nullopt;
+    if (!waitFor(menuShown)) return std::nullopt;
     escape();
     keys({"q"});
     return exitStatus();

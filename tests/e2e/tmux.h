@@ -59,3 +59,5 @@ struct Tmux {
 };
 
 std::string rowText(const Screen& screen, int row);
+// Whether the screen shows a menu: the sample's, or one docpack made for a text.
+bool menuShown(const Screen& screen);

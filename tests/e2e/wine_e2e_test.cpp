@@ -13,7 +13,7 @@
 #include "tests/e2e/cups.h"
 #include "tests/e2e/tmux.h"
 #include "tests/support/files.h"
-#include "tools/docpack/documentblob.h"
+#include "tools/docpack/textconverter.h"
 
 namespace fs = std::filesystem;
 

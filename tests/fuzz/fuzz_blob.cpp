@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "tools/docpack/documentblob.h"
+#include "tools/docpack/textconverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ReadDocument document = readBlob(data, size);

@@ -14,7 +14,7 @@
 #include "data/documentregion.h"
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
-#include "tools/docpack/documentblob.h"
+#include "tools/docpack/textconverter.h"
 #include "window/textwindow.h"
 #include "window/windowsave.h"
 

@@ -24,16 +24,16 @@ bool stampPictures(std::vector<uint8_t>& image, size_t regionOffset,
                    const ViewerPictures& pictures) {
     const std::vector<uint8_t> content =
         pictureRegionContent(pictures.menu, pictures.closing, pictures.farewell);
-    if (content.size() > pictureRegionSize - pictureRegionMarkerSize) return false;
+    if (content.size() > pictureRegionRoom) return false;
     const auto region = image.begin() + static_cast<ptrdiff_t>(regionOffset);
-    std::fill(region, region + static_cast<ptrdiff_t>(pictureRegionSize - pictureRegionMarkerSize),
-              uint8_t{0});
+    std::fill(region, region + static_cast<ptrdiff_t>(pictureRegionRoom), uint8_t{0});
     std::copy(content.begin(), content.end(), region);
     return true;
 }
 
 // Decoded over two pages that differ in every byte: a cell the picture writes comes out the
-// same on both, one it leaves alone does not.
+// same on both, one it leaves alone does not. A cell written as the clear before the picture
+// leaves it looks left alone, and is given back so.
 Picture unpackPicture(const std::vector<uint8_t>& packed, int& blinking) {
     std::array<uint8_t, 4000> zeros{}, ones{};
     ones.fill(0xFF);
@@ -44,6 +44,7 @@ Picture unpackPicture(const std::vector<uint8_t>& packed, int& blinking) {
     blinking = 0;
     for (size_t i = 0; i < picture.size(); ++i) {
         if (zeros[2 * i] != ones[2 * i] || zeros[2 * i + 1] != ones[2 * i + 1]) continue;
+        if (zeros[2 * i] == ' ' && zeros[2 * i + 1] == clearedAttribute) continue;
         picture[i].ch = zeros[2 * i];
         picture[i].attribute = zeros[2 * i + 1] & 0x7F;
         blinking += (zeros[2 * i + 1] & 0x80) != 0;

@@ -22,6 +22,7 @@ std::optional<ViewerPictures> readPictures(const uint8_t* region);
 // pictures do not fit it.
 bool stampPictures(std::vector<uint8_t>& image, size_t regionOffset,
                    const ViewerPictures& pictures);
-// A packed picture as cells, those it leaves alone unwritten; blinking counts the cells whose
-// blink bit the picture sets, which a source cannot hold.
+// A packed picture as cells, those it leaves alone unwritten (and those it writes as the clear
+// left them); blinking counts the cells whose blink bit the picture sets, which a source
+// cannot hold.
 Picture unpackPicture(const std::vector<uint8_t>& packed, int& blinking);

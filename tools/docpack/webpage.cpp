@@ -11,7 +11,8 @@ constexpr std::string_view moduleStart = "AGFzbQ";  // "\0asm" in base64
 constexpr std::string_view base64Digits =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr uint8_t dataSectionId = 11, dataCountSectionId = 12;
+constexpr uint8_t functionSectionId = 3, codeSectionId = 10, dataSectionId = 11,
+                  dataCountSectionId = 12;
 constexpr uint8_t i32Const = 0x41, endOfExpression = 0x0B;
 constexpr uint32_t wasmPage = 65536;
 // A segment costs up to a dozen bytes of header: shorter runs of zeros stay inside one.
@@ -129,7 +130,10 @@ struct Segment {
 // addresses other than constants are not a viewer docpack knows.
 std::optional<std::vector<Segment>> segmentsOf(const std::vector<uint8_t>& content) {
     Reader reader{content};
-    std::vector<Segment> segments(reader.unsignedNumber());
+    // A segment takes five bytes at least: a count that claims more is no data section.
+    const uint32_t count = reader.unsignedNumber();
+    if (reader.failed || count > (content.size() - reader.pos) / 5) return std::nullopt;
+    std::vector<Segment> segments(count);
     for (Segment& segment : segments) {
         if (reader.unsignedNumber() != 0 || reader.byte() != i32Const) return std::nullopt;
         segment.address = static_cast<uint32_t>(reader.signedNumber());
@@ -187,6 +191,21 @@ std::string htmlEscaped(std::string_view text) {
     return out;
 }
 
+// The count at the start of a section's content: how many functions the function section
+// declares, how many bodies the code section holds (each of them within the section).
+std::optional<uint32_t> entriesOf(const std::vector<uint8_t>& content, bool bodies) {
+    Reader reader{content};
+    const uint32_t count = reader.unsignedNumber();
+    if (reader.failed || count > content.size() - reader.pos) return std::nullopt;
+    for (uint32_t i = 0; bodies && i < count; ++i) {
+        const uint32_t length = reader.unsignedNumber();
+        if (reader.failed || length > content.size() - reader.pos) return std::nullopt;
+        reader.pos += length;
+    }
+    if (bodies && reader.pos != content.size()) return std::nullopt;
+    return count;
+}
+
 }  // namespace
 
 std::optional<WebViewer> readWebViewer(std::string_view page, std::string& problem) {
@@ -194,7 +213,13 @@ std::optional<WebViewer> readWebViewer(std::string_view page, std::string& probl
     if (url == std::string_view::npos ||
         page.find(std::string(moduleUrl) + std::string(moduleStart), url + 1) !=
             std::string_view::npos) {
-        problem = "not a viewer page: it does not embed exactly one program";
+        problem = "not a viewer: a page that does not embed exactly one program";
+        return std::nullopt;
+    }
+    // A page cut anywhere loses its end, and with it the script that starts the program.
+    const size_t last = page.find_last_not_of(" \t\r\n");
+    if (last == std::string_view::npos || last < 6 || page.substr(last - 6, 7) != "</html>") {
+        problem = "the page does not end with </html> (the file is cut short)";
         return std::nullopt;
     }
     const size_t start = url + moduleUrl.size();
@@ -203,21 +228,34 @@ std::optional<WebViewer> readWebViewer(std::string_view page, std::string& probl
     viewer.pageBefore = page.substr(0, start);
     viewer.pageAfter = page.substr(end == std::string_view::npos ? page.size() : end);
     const std::optional<std::vector<uint8_t>> module = fromBase64(page.substr(start, end - start));
-    problem = "damaged viewer page: its program cannot be read";
+    problem = "its program cannot be read: the module is cut or overwritten";
     if (!module || module->size() < 8 ||
         !std::equal(module->begin(), module->begin() + 8,
                     std::array<uint8_t, 8>{0, 'a', 's', 'm', 1, 0, 0, 0}.begin()))
         return std::nullopt;
     Reader reader{*module, 8};
     std::optional<std::vector<Segment>> segments;
+    std::optional<uint32_t> functions = 0, bodies = 0;
+    uint8_t lastId = 0;
     while (reader.pos < module->size()) {
         const size_t first = reader.pos;
         const uint8_t id = reader.byte();
         const uint32_t length = reader.unsignedNumber();
         if (reader.failed || length > module->size() - reader.pos) return std::nullopt;
+        // The known sections come once each, in their order (the data count before the code);
+        // custom ones (0) anywhere.
+        const auto order = [](uint8_t section) {
+            return section == dataCountSectionId ? 9.5 : section;
+        };
+        if (id > dataCountSectionId || (id != 0 && lastId != 0 && order(id) <= order(lastId)))
+            return std::nullopt;
+        if (id != 0) lastId = id;
         const auto content = module->begin() + static_cast<ptrdiff_t>(reader.pos);
+        const std::vector<uint8_t> bytes(content, content + length);
+        if (id == functionSectionId && !(functions = entriesOf(bytes, false))) return std::nullopt;
+        if (id == codeSectionId && !(bodies = entriesOf(bytes, true))) return std::nullopt;
         if (id == dataSectionId) {
-            segments = segmentsOf({content, content + length});
+            segments = segmentsOf(bytes);
             if (!segments) return std::nullopt;
             viewer.dataSection = viewer.sections.size();
         }
@@ -225,7 +263,7 @@ std::optional<WebViewer> readWebViewer(std::string_view page, std::string& probl
         viewer.sections.emplace_back(module->begin() + static_cast<ptrdiff_t>(first),
                                      module->begin() + static_cast<ptrdiff_t>(reader.pos));
     }
-    if (!segments || segments->empty()) return std::nullopt;
+    if (!segments || segments->empty() || functions != bodies) return std::nullopt;
     // Memory is whole pages of zeros where no segment says otherwise: the flat image runs to
     // the end of the last segment's page, so that a region's zero tail is in it.
     uint64_t low = UINT32_MAX, high = 0;

@@ -39,26 +39,24 @@ struct Encoder {
 }  // namespace
 
 std::vector<uint8_t> encodePicture(const Picture& picture) {
+    // The decoder writes a row from its first cell on: a cell left alone that lies before a
+    // written one is written as the clear before the picture left it.
+    const auto shown = [](const PictureCell& cell) {
+        return cell.attribute < 0 ? PictureCell{' ', clearedAttribute} : cell;
+    };
     Encoder encoder;
     for (int row = 0; row < 25; ++row) {
         const PictureCell* cells = &picture[static_cast<size_t>(row * 80)];
         int last = 79;
         while (last >= 0 && cells[last].attribute < 0) --last;
         for (int col = 0; col <= last;) {
-            // A cell left alone takes a space in whatever colour is in force.
-            const bool anyColour = cells[col].attribute < 0;
-            const uint8_t ch = anyColour ? ' ' : cells[col].ch;
-            if (!anyColour) encoder.setAttribute(cells[col].attribute);
+            const PictureCell cell = shown(cells[col]);
+            encoder.setAttribute(cell.attribute);
             int count = 1;
-            while (col + count <= last) {
-                const PictureCell& next = cells[col + count];
-                const bool same = next.attribute < 0
-                                      ? ch == ' '
-                                      : next.ch == ch && next.attribute == encoder.attribute;
-                if (!same) break;
+            while (col + count <= last && shown(cells[col + count]).ch == cell.ch &&
+                   shown(cells[col + count]).attribute == cell.attribute)
                 ++count;
-            }
-            encoder.run(ch, count);
+            encoder.run(cell.ch, count);
             col += count;
         }
         encoder.out.push_back(rowCode);
@@ -73,6 +71,8 @@ PictureSource parsePictureSource(std::string_view text) {
     std::array<int, 2000> foregrounds{}, backgrounds{};
     enum class Layer { none, glyphs, foreground, background } layer = Layer::none;
     int rowsRead[4] = {};
+    // Editors may save the source with a byte-order mark and CR LF line ends.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::istringstream in{std::string(text)};
     int lineNumber = 0;
     auto fail = [&](int col, std::string problem) {
@@ -83,6 +83,7 @@ PictureSource parsePictureSource(std::string_view text) {
     };
     for (std::string line; std::getline(in, line);) {
         ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         if (line == "glyphs") {
             layer = Layer::glyphs;
@@ -108,8 +109,11 @@ PictureSource parsePictureSource(std::string_view text) {
                 return fail(static_cast<int>(pos), "invalid UTF-8");
             cells.push_back(ch);
         }
-        if (cells.size() != 81 || cells.back() != U'|')
-            return fail(1, "a row has 80 cells between | marks");
+        if (cells.empty() || cells.back() != U'|')
+            return fail(static_cast<int>(cells.size() + 1), "a row ends with a | mark");
+        if (cells.size() != 81)
+            return fail(1, "a row has 80 cells between | marks; this one has " +
+                               std::to_string(cells.size() - 1));
         for (int col = 0; col < 80; ++col) {
             const char32_t ch = cells[static_cast<size_t>(col)];
             const size_t at = static_cast<size_t>(row * 80 + col);
@@ -139,11 +143,19 @@ PictureSource parsePictureSource(std::string_view text) {
             return fail(1, std::string("the layer \"") + layerNames[layerIndex] +
                                "\" needs 25 rows; it has " + std::to_string(rowsRead[layerIndex]));
     for (size_t i = 0; i < 2000; ++i) {
+        const int glyphLine = source.glyphLines[i / 80], col = static_cast<int>(i % 80 + 2);
         if ((foregrounds[i] < 0) != (backgrounds[i] < 0)) {
-            lineNumber = 0;
-            return fail(static_cast<int>(i % 80 + 1),
-                        "row " + std::to_string(i / 80 + 1) +
-                            ": foreground and background disagree on whether the cell is written");
+            lineNumber = glyphLine;
+            return fail(col,
+                        "the foreground and background layers disagree on whether this "
+                        "cell is written (. in one of them only)");
+        }
+        // A glyph in a cell the picture leaves alone would never be seen.
+        if (foregrounds[i] < 0 && picture[i].ch != ' ') {
+            lineNumber = glyphLine;
+            return fail(col,
+                        "a glyph in a cell whose colours are . (left alone): give it a "
+                        "foreground and a background");
         }
         if (foregrounds[i] >= 0) picture[i].attribute = foregrounds[i] | backgrounds[i] << 4;
     }

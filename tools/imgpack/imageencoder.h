@@ -14,8 +14,13 @@ struct PictureCell {
 };
 using Picture = std::array<PictureCell, 2000>;
 
-// Each row from column 1 to its last written cell, runs and colour codes only where they
-// save bytes, code 24 after every row, and a foreground-0 code at the end.
+// What the screen holds where a picture writes nothing: the menu and the closing picture are
+// each decoded onto a screen just cleared to spaces in light grey on black.
+inline constexpr int clearedAttribute = 0x07;
+
+// Each row from column 1 to its last written cell (a cell left alone before it written as the
+// clear left it), runs and colour codes only where they save bytes, code 24 after every row,
+// and a foreground-0 code at the end.
 std::vector<uint8_t> encodePicture(const Picture& picture);
 
 struct PictureSource {
@@ -25,8 +30,9 @@ struct PictureSource {
     std::array<int, 25> glyphLines{};  // the source line of each row of the glyph layer
 };
 // The readable source: the layers "glyphs", "foreground" and "background", 25 rows of 80
-// cells each between | marks; "." in the colour layers for a cell the picture leaves alone;
-// lines starting with # are comments.
+// cells each between | marks; "." in the colour layers for a cell the picture leaves alone
+// (its glyph a space); lines starting with # are comments; a byte-order mark and CR LF line
+// ends are taken.
 PictureSource parsePictureSource(std::string_view text);
 // The readable source of a picture, after the comment lines of heading.
 std::string pictureSourceText(const Picture& picture, std::string_view heading);

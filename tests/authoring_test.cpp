@@ -1,0 +1,190 @@
+// What docpack makes of an author's text besides its lines: the stand-ins for what code page
+// 437 lacks, the folds, the title page, and the parts of a text too large for one viewer.
+
+#include <gtest/gtest.h>
+
+#include "platform/codepage437.h"
+#include "tools/docpack/packing.h"
+#include "tools/docpack/split.h"
+#include "tools/docpack/textconverter.h"
+#include "tools/docpack/titlepage.h"
+
+namespace {
+
+std::string utf8(std::string_view cp437) {
+    std::string text;
+    for (const char byte : cp437) text += glyphUtf8(static_cast<uint8_t>(byte));
+    return text;
+}
+
+// A picture's row (1-based) in code page 437, the cells it leaves alone as spaces.
+std::string pictureRow(const Picture& picture, int row) {
+    std::string text;
+    for (int col = 0; col < 80; ++col) {
+        const PictureCell& cell = picture[static_cast<size_t>((row - 1) * 80 + col)];
+        text += static_cast<char>(cell.attribute < 0 ? ' ' : cell.ch);
+    }
+    return text;
+}
+
+// The whole picture as UTF-8, a line a row.
+std::string pictureText(const Picture& picture) {
+    std::string text;
+    for (int row = 1; row <= 25; ++row) text += utf8(pictureRow(picture, row)) + "\n";
+    return text;
+}
+
+}  // namespace
+
+// A Latin letter that code page 437 lacks is its base letter, a ligature its letters; each is
+// told once with its count; --strict refuses them.
+TEST(Authoring, LettersTheCodePageLacksBecomeTheirBaseLetters) {
+    struct Case {
+        std::string text, line;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Dvo\xC5\x99\xC3\xA1k", "Dvor\xA0" "k"},                  // ř, and á which it has
+        {"\xC3\x81gnes \xC5\x81\xC3\xB3" "d\xC5\xBA", "Agnes L\xA2" "dz"},  // Á Ł ó ź
+        {"Vilni\xC5\xB3s \xC4\x97", "Vilnius e"},                       // ų ė
+        {"\xC3\x98resund \xC3\xB8 \xC3\xBD", "Oresund o y"},              // Ø ø ý
+        {"c\xC5\x93ur \xC5\x92uvre", "coeur OEuvre"},                     // œ Œ
+        {"\xEF\xAC\x81nd \xEF\xAC\x82y", "find fly"},                     // ﬁ ﬂ from a PDF
+        {"\xC3\x9E" "orn", "THorn"},                                      // Þ
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const ConvertedDocument document = convertText(c.text);
+        EXPECT_EQ(document.problemCount, 0u) << c.text;
+        EXPECT_EQ(document.lines, std::vector<std::string>{c.line}) << c.text;
+        ConvertOptions strict;
+        strict.strict = true;
+        EXPECT_GT(convertText(c.text, strict).problemCount, 0u) << c.text;
+    }
+    const ConvertedDocument counted = convertText("\xC5\x99\xC5\x99 \xC5\x82\n\xC5\x99");
+    ASSERT_EQ(counted.replacements.size(), 2u);
+    EXPECT_EQ(counted.replacements[0].ch, U'\u0159');
+    EXPECT_EQ(counted.replacements[0].by, "r");
+    EXPECT_EQ(counted.replacements[0].count, 3u);
+}
+
+// Marks that show nothing are dropped, and every Unicode space is a space, each told.
+TEST(Authoring, InvisibleMarksAreDroppedAndOddSpacesAreSpaces) {
+    const ConvertedDocument document = convertText(
+        "warn\xE2\x9A\xA0\xEF\xB8\x8F"  // ⚠ with a variation selector: the sign has no form
+        "\n"
+        "a\xEF\xB8\x8F"
+        "b\xE2\x80\x8B"
+        "c\xE2\x80\x8D"
+        "d\xC2\xAD"
+        "e\xCC\x81\n"  // VS16 ZWSP ZWJ SHY, e and ́
+        "wide\xE3\x80\x80space thin\xE2\x80\x89space\n");
+    ASSERT_EQ(document.problemCount, 1u);
+    EXPECT_NE(document.problems[0].message.find("U+26A0"), std::string::npos);
+    EXPECT_EQ(document.lines, (std::vector<std::string>{"warn", "abcde", "wide space thin space"}));
+    for (const Replacement& replacement : document.replacements)
+        if (replacement.ch == 0xFE0F) {
+            EXPECT_EQ(replacement.count, 2u);
+        }
+}
+
+// --wrap keeps the indentation of the line it folds, at the width it is given; the title is
+// the first line as the text has it, not its first fold.
+TEST(Authoring, FoldsKeepTheirLinesIndentation) {
+    ConvertOptions wrap;
+    wrap.wrapWidth = 30;
+    const ConvertedDocument document = convertText(
+        "A title that is longer than thirty columns\n"
+        "    - an item that goes on and on past the fold\n",
+        wrap);
+    EXPECT_EQ(document.lines,
+              (std::vector<std::string>{"A title that is longer than", "thirty columns",
+                                        "    - an item that goes on and", "    on past the fold"}));
+    EXPECT_EQ(document.firstLine, "A title that is longer than thirty columns");
+    // An indentation of half the width or more is not kept: nothing would fit beside it.
+    const ConvertedDocument deep = convertText(std::string(20, ' ') + "word word word\n", wrap);
+    EXPECT_EQ(deep.lines, (std::vector<std::string>{std::string(20, ' ') + "word word", "word"}));
+}
+
+// A title page of the text's own, whatever the title: its words on the menu as text, the two
+// choices where the menu paints its selection, nothing of the sample's.
+TEST(Authoring, EveryTitleGetsATitlePageOfItsOwn) {
+    struct Case {
+        std::string title;  // code page 437
+        bool large;         // drawn in large letters
+    };
+    const Case cases[] = {
+        {"Notes", true},
+        {"GNU GENERAL PUBLIC LICENSE", true},  // on two rows of large letters
+        {"The Ferryman of Marrow Fen and the Long Winter Crossing of the Northern Lakes: A "
+         "Field Guide for Travellers of the Eastern Marches, with Maps",
+         false},
+        {"Caf\x82 menu", false},  // é is not in the large face
+        {"Untitled", true},
+    };
+    for (const Case& c : cases) {
+        const TitlePage page = makeTitlePage(c.title, "Ann Author");
+        const std::string menu = pictureText(page.menu);
+        PictureSource source;
+        source.picture = page.menu;
+        EXPECT_EQ(menuPictureProblem(source), "") << c.title;
+        EXPECT_NE(pictureRow(page.menu, 17).substr(29, 22).find(readChoice), std::string::npos);
+        EXPECT_NE(pictureRow(page.menu, 18).substr(29, 22).find(saveChoice), std::string::npos);
+        EXPECT_NE(menu.find("by Ann Author"), std::string::npos) << c.title;
+        EXPECT_NE(menu.find("Press ESC to leave"), std::string::npos);
+        // The title, or its first words where it is long, as text.
+        EXPECT_NE(menu.find(utf8(c.title.substr(0, 40))), std::string::npos) << c.title;
+        EXPECT_EQ(menu.find("\xE2\x96\x88") != std::string::npos ||
+                      menu.find("\xE2\x96\x80") != std::string::npos,
+                  c.large)
+            << c.title;
+        const std::string closing = pictureText(page.closing);
+        EXPECT_NE(closing.find(utf8(c.title.substr(0, 40))), std::string::npos) << c.title;
+        EXPECT_NE(closing.find("made with docpack"), std::string::npos);
+        for (const std::string& text : {menu, closing, page.farewell})
+            for (const char* sample : {"DoX", "D O X", "ZOR", "Morvenhal", "Use our own viewer"})
+                EXPECT_EQ(text.find(sample), std::string::npos) << sample;
+        const FarewellSource farewell = parseFarewell(utf8(page.farewell));
+        EXPECT_EQ(farewell.problem, "") << page.farewell;
+        EXPECT_NE(page.farewell.find(c.title.substr(0, 30)), std::string::npos);
+    }
+    EXPECT_EQ(titleOf({"", "   ", "  LS(1)      User Commands     LS(1)  ", "more"}),
+              "LS(1) User Commands LS(1)");
+}
+
+// A text too large for one viewer is cut into parts that each fit one, at empty lines where
+// they are near; together the parts are the text again, each titled as one of them.
+TEST(Authoring, ALargeTextIsSplitIntoViewersThatTogetherGiveItBack) {
+    std::string text = "THE LONG BOOK\n";
+    for (int paragraph = 0; text.size() < 200000; ++paragraph) {
+        for (int line = 0; line < 1 + paragraph % 7; ++line)
+            text += "Paragraph " + std::to_string(paragraph) + ", line " + std::to_string(line) +
+                    ": words words words words words words words words words.\n";
+        text += "\n";
+    }
+    ConvertOptions options;
+    options.split = true;
+    const ConvertedDocument document = convertText(text, options);
+    ASSERT_EQ(document.problemCount, 0u);
+    const auto plans = [&] {
+        std::string problem;
+        return *planViewers(document, Authoring{}, "fallback", true, problem);
+    }();
+    ASSERT_GE(plans.size(), 3u);
+    std::vector<std::string> together;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        EXPECT_LE(blobSize(plans[i].lines), maxBlobSize);
+        EXPECT_EQ(plans[i].title, "THE LONG BOOK (" + std::to_string(i + 1) + " of " +
+                                      std::to_string(plans.size()) + ")");
+        if (i + 1 < plans.size()) {
+            EXPECT_EQ(plans[i].lines.back(), "") << i;
+        }
+        together.insert(together.end(), plans[i].lines.begin(), plans[i].lines.end());
+    }
+    EXPECT_EQ(together, document.lines);
+    // Where no empty line is near, the cut comes where the part is full.
+    const std::vector<std::string> solid(20000, "x");
+    const auto parts = splitLines(solid);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].size(), (maxBlobSize - 6) / 6);  // a line of "x" takes 6 bytes
+}

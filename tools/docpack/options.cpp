@@ -1,0 +1,200 @@
+#include "tools/docpack/options.h"
+
+#include <string_view>
+#include <vector>
+
+#include "tools/docpack/targets.h"
+
+const char docpackUsage[] =
+    "usage: docpack [OPTIONS] TEXT -o VIEWER\n"
+    "       docpack --check [OPTIONS] TEXT\n"
+    "       docpack --extract VIEWER\n"
+    "       docpack --pictures [--force] VIEWER DIR\n"
+    "\n"
+    "Makes VIEWER, a program that carries the document TEXT (- for standard input) and shows\n"
+    "it on a text screen of its own, with a title page made for it: the title in large\n"
+    "letters, a by-line, the two choices (read it, save it as ASCII.DOX) and a farewell that\n"
+    "names it. VIEWER's name says what it is for: NAME.exe is a Windows program, NAME.html a\n"
+    "web page, any other name a Linux program for this machine; - writes it to standard\n"
+    "output.\n"
+    "\n"
+    "  -o, --output=FILE   the viewer to write (written whole or not at all)\n"
+    "  --title=TEXT        the title (by default the text's first line that holds text)\n"
+    "  --author=TEXT       a by-line under the title (none by default)\n"
+    "  --menu=PICTURE      the menu picture: a picture source (see --pictures)\n"
+    "  --closing=PICTURE   the closing picture: a picture source\n"
+    "  --farewell=LINE     the farewell line: text with |NN colour codes, at most 80 shown\n"
+    "  --cp437             TEXT is in code page 437 (DOS), not UTF-8\n"
+    "  --wrap[=WIDTH]      fold lines longer than WIDTH (at most and by default 80) at words,\n"
+    "                      keeping their indentation\n"
+    "  --strict            refuse what has no code page 437 form instead of standing in for it\n"
+    "  --split             a text too large for one viewer makes several, VIEWER-1, VIEWER-2,\n"
+    "                      ... (VIEWER-1.html and so on), each titled \"TITLE (1 of N)\"\n"
+    "  --target=TARGET     the machine the viewer is for: linux-x86_64, linux-arm64, windows\n"
+    "                      or web; it must agree with VIEWER's name\n"
+    "  --base=FILE         the viewer to copy instead of the TARGET's base viewer\n"
+    "  --check             say what a viewer of TEXT would carry, and write nothing\n"
+    "  --extract           write the document of VIEWER (- for standard input) to standard\n"
+    "                      output as UTF-8\n"
+    "  --pictures          write VIEWER's pictures and farewell into DIR as menu.txt,\n"
+    "                      closing.txt and farewell.txt, sources to edit and give back;\n"
+    "                      --force overwrites those DIR already holds\n"
+    "  -h, --help          this text\n"
+    "  --version           the version\n"
+    "\n"
+    "The base of a TARGET: for this machine the docviewer beside docpack; for another, the\n"
+    "docviewer (.exe for windows, .html for web) in ../lib/docviewer/TARGET/ beside docpack as\n"
+    "installed, or in the build tree's build-arm64/, build-windows/ or build-web/. A base that\n"
+    "is not a whole viewer for the TARGET is refused.\n"
+    "\n"
+    "Exit status: 0 done, 1 a text, picture or viewer that cannot be used or an output that\n"
+    "cannot be written, 2 wrong usage.\n";
+
+namespace {
+
+struct ValueOption {
+    std::string_view name;
+    std::string Arguments::*field;
+};
+constexpr ValueOption valueOptions[] = {
+    {"output", &Arguments::output},   {"base", &Arguments::base},
+    {"target", &Arguments::target},   {"menu", &Arguments::menu},
+    {"closing", &Arguments::closing},
+};
+
+struct OptionalTextOption {
+    std::string_view name;
+    std::optional<std::string> Arguments::*field;
+};
+constexpr OptionalTextOption textOptions[] = {
+    {"farewell", &Arguments::farewell},
+    {"title", &Arguments::title},
+    {"author", &Arguments::author},
+};
+
+struct Parser {
+    Arguments args;
+    std::vector<std::string> names;
+    bool modeGiven = false;
+    std::optional<Mode> answer;  // --help or --version, which go before everything else
+    std::string problem;
+
+    bool setMode(Mode mode) {
+        if (modeGiven) return fail("--check, --extract and --pictures go alone");
+        args.mode = mode;
+        modeGiven = true;
+        return true;
+    }
+    bool fail(std::string why) {
+        if (problem.empty()) problem = std::move(why);
+        return false;
+    }
+    // A long option, with its value after = or as the next argument.
+    bool longOption(std::string_view option, int& i, int argc, const char* const* argv) {
+        const size_t equals = option.find('=');
+        const std::string_view name = option.substr(0, equals);
+        const bool attached = equals != std::string_view::npos;
+        const std::string_view attachedValue = attached ? option.substr(equals + 1) : "";
+        const auto value = [&](std::string& into) {
+            if (attached) {
+                into = attachedValue;
+                return true;
+            }
+            if (i + 1 >= argc) return fail("--" + std::string(name) + " needs a value");
+            into = argv[++i];
+            return true;
+        };
+        for (const ValueOption& o : valueOptions)
+            if (o.name == name) return value(args.*o.field);
+        for (const OptionalTextOption& o : textOptions)
+            if (o.name == name) return value((args.*o.field).emplace());
+        if (name == "wrap") return wrap(attached, attachedValue);
+        if (attached) return fail("--" + std::string(name) + " takes no value");
+        if (name == "help") return answer = Mode::help, true;
+        if (name == "version") return answer = Mode::version, true;
+        if (name == "check") return setMode(Mode::check);
+        if (name == "extract") return setMode(Mode::extract);
+        if (name == "pictures") return setMode(Mode::pictures);
+        if (name == "cp437") return args.options.cp437 = true;
+        if (name == "strict") return args.options.strict = true;
+        if (name == "split") return args.options.split = true;
+        if (name == "force") return args.force = true;
+        return fail("unknown option --" + std::string(name));
+    }
+    bool wrap(bool given, std::string_view width) {
+        args.options.wrapWidth = maxLineLength;
+        if (!given) return true;
+        size_t value = 0;
+        for (const char digit : width) {
+            if (digit < '0' || digit > '9' || value > 1000)
+                return fail("--wrap=WIDTH takes a number of columns");
+            value = value * 10 + static_cast<size_t>(digit - '0');
+        }
+        if (width.empty() || value < 20 || value > maxLineLength)
+            return fail("--wrap=WIDTH takes 20 to " + std::to_string(maxLineLength) + " columns");
+        args.options.wrapWidth = value;
+        return true;
+    }
+};
+
+}  // namespace
+
+Arguments parseArguments(int argc, const char* const* argv, std::string& usageProblem) {
+    Parser p;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc && p.problem.empty(); ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            p.names.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg.substr(0, 2) == "--") {
+            p.longOption(arg.substr(2), i, argc, argv);
+        } else if (arg == "-h") {
+            p.answer = Mode::help;
+        } else if (arg.substr(0, 2) == "-o") {
+            if (arg.size() > 2)
+                p.args.output = arg.substr(2);
+            else if (i + 1 < argc)
+                p.args.output = argv[++i];
+            else
+                p.fail("-o needs a value");
+        } else {
+            p.fail("unknown option " + std::string(arg));
+        }
+    }
+    Arguments& args = p.args;
+    if (p.problem.empty() && p.answer) {
+        args.mode = *p.answer;
+    } else if (p.problem.empty()) {
+        const size_t wanted = args.mode == Mode::pictures ? 2 : 1;
+        const bool withText = args.mode == Mode::pack || args.mode == Mode::check;
+        if (p.names.size() < wanted)
+            p.fail(withText                     ? "no text file"
+                   : args.mode == Mode::extract ? "no viewer to read"
+                                                : "--pictures needs VIEWER DIR");
+        else if (p.names.size() > wanted)
+            p.fail("more than one " + std::string(wanted == 2 ? "viewer" : "input file"));
+        else if (args.mode == Mode::pack && args.output.empty())
+            p.fail("no output file (-o)");
+        else if (args.mode != Mode::pack &&
+                 (!args.output.empty() || !args.base.empty() || !args.target.empty()))
+            p.fail("-o, --base and --target go with making a viewer");
+        else if (!args.target.empty() && targetNamed(args.target) == nullptr)
+            p.fail("no target " + args.target + " (" + targetNames() + ")");
+        else if (!withText && (args.options.cp437 || args.options.wrapWidth > 0 ||
+                               args.options.strict || args.options.split))
+            p.fail("--cp437, --wrap, --strict and --split go with a text");
+        else if (!withText && (!args.menu.empty() || !args.closing.empty() || args.farewell ||
+                               args.title || args.author))
+            p.fail("--menu, --closing, --farewell, --title and --author go with a text");
+        else if (args.force && args.mode != Mode::pictures)
+            p.fail("--force goes with --pictures");
+        if (p.problem.empty()) {
+            args.input = p.names[0];
+            if (wanted == 2) args.directory = p.names[1];
+        }
+    }
+    usageProblem = p.problem;
+    return args;
+}

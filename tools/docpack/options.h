@@ -1,0 +1,27 @@
+#pragma once
+// docpack's command line, read in the GNU way: --option=value or --option value, -oFILE or
+// -o FILE, -- ending the options, - for standard input or output.
+
+#include <optional>
+#include <string>
+
+#include "tools/docpack/textconverter.h"
+
+enum class Mode : uint8_t { pack, check, extract, pictures, help, version };
+
+struct Arguments {
+    Mode mode = Mode::pack;
+    std::string input;      // TEXT, or the VIEWER read by --extract and --pictures ("-": stdin)
+    std::string output;     // -o ("-": standard output)
+    std::string directory;  // --pictures DIR
+    std::string base, target;
+    std::string menu, closing;  // picture sources
+    std::optional<std::string> farewell, title, author;
+    ConvertOptions options;
+    bool force = false;  // --pictures may overwrite what DIR holds
+};
+
+// The arguments, or a usage error: usageProblem says what is wrong, in one line.
+Arguments parseArguments(int argc, const char* const* argv, std::string& usageProblem);
+
+extern const char docpackUsage[];

@@ -1,0 +1,39 @@
+#pragma once
+// What makes a viewer of a converted text, the same for the command line and the web page:
+// the title page (the author's own pictures and farewell, or those made for the text), the
+// parts of a text too large for one viewer, and the stamping of a base viewer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/docpack/pictures.h"
+#include "tools/docpack/textconverter.h"
+#include "tools/docpack/viewerimage.h"
+
+// What an author gives besides the text.
+struct Authoring {
+    std::optional<std::string> title, author, farewell;  // UTF-8, as given
+    std::optional<std::vector<uint8_t>> menu, closing;   // packed from the author's sources
+};
+
+// One viewer to make: its lines, its title (code page 437) and what its picture region holds.
+struct ViewerPlan {
+    std::vector<std::string> lines;
+    std::string title;
+    ViewerPictures pictures;
+};
+
+// The viewers of the text: one, or with split one for each part, titled "TITLE (1 of N)".
+// The title is the author's, else the text's first line, else fallbackTitle. Nothing, with
+// problem saying what is wrong (in words after "--title: " and the like), when what the
+// author gave cannot be carried.
+std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text,
+                                                   const Authoring& authoring,
+                                                   std::string_view fallbackTitle, bool split,
+                                                   std::string& problem);
+
+// The base with the plan stamped into it, as the bytes of a viewer's file.
+std::vector<uint8_t> stampViewer(ViewerImage base, const ViewerPlan& plan);

@@ -1,0 +1,58 @@
+#include "tools/docpack/report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/codepage437.h"
+
+namespace {
+
+std::string codeOf(char32_t ch) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+    return code;
+}
+
+std::string times(size_t count, std::string_view unit) {
+    return withThousands(count) + " " + std::string(unit) + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string replacementReport(std::string_view file, const ConvertedDocument& document) {
+    std::string out;
+    for (const Replacement& replacement : document.replacements) {
+        out.append(file).append(": ");
+        if (replacement.by.empty()) {
+            out += "removed " + codeOf(replacement.ch) + ", which shows nothing of its own";
+        } else {
+            std::string glyph, by;
+            appendUtf8(glyph, replacement.ch);
+            for (const char byte : replacement.by) by += glyphUtf8(static_cast<uint8_t>(byte));
+            out += "replaced " + codeOf(replacement.ch) + " '" + glyph + "' with '" + by + "'";
+        }
+        out += ", " + times(replacement.count, "time") + "\n";
+    }
+    return out;
+}
+
+std::string problemReport(std::string_view file, const ConvertedDocument& document) {
+    std::string out;
+    const auto show = [&](const DocumentProblem& problem) {
+        out.append(file).append(":" + std::to_string(problem.line) + ":" +
+                                std::to_string(problem.col) + ": " + problem.message);
+        if (problem.count > 1)
+            out += " (" + times(problem.count, problem.perLine ? "line" : "time") +
+                   ", the first here)";
+        out += "\n";
+    };
+    const size_t first = std::min(document.problems.size(), problemsKept);
+    for (size_t i = 0; i < first; ++i) show(document.problems[i]);
+    if (document.problemCount > document.problems.size())
+        out.append(file).append(
+            ": and " + withThousands(document.problemCount - document.problems.size()) + " more\n");
+    for (size_t i = first; i < document.problems.size(); ++i) show(document.problems[i]);
+    if (document.problemCount > 0)
+        for (const std::string& hint : document.hints) out.append(file).append(": " + hint + "\n");
+    return out;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// A text too large for one viewer, cut into consecutive parts that each fit one.
+
+#include <string>
+#include <vector>
+
+// The parts, each as many lines as fit a viewer, cut after an empty line where one is near
+// the end of what fits (in its last quarter), else after the last line that fits. Together
+// they are the lines again, in order.
+std::vector<std::vector<std::string>> splitLines(const std::vector<std::string>& lines);

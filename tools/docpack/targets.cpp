@@ -1,0 +1,57 @@
+#include "tools/docpack/targets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+
+namespace {
+
+constexpr Target targets[] = {
+    {"linux-x86_64", ImageFormat::elf, "docviewer", "build", "", "a Linux program"},
+    {"linux-arm64", ImageFormat::elf, "docviewer", "build-arm64", "", "a Linux program"},
+    {"windows", ImageFormat::pe, "docviewer.exe", "build-windows", ".exe", "a Windows program"},
+    {"web", ImageFormat::webPage, "docviewer.html", "build-web", ".html", "a web page"},
+};
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+}  // namespace
+
+const Target* targetNamed(std::string_view name) {
+    for (const Target& target : targets)
+        if (target.name == name) return &target;
+    return nullptr;
+}
+
+const Target* targetBySuffix(std::string_view fileName) {
+    if (endsWithIgnoringCase(fileName, ".exe")) return targetNamed("windows");
+    if (endsWithIgnoringCase(fileName, ".html") || endsWithIgnoringCase(fileName, ".htm"))
+        return targetNamed("web");
+    return nullptr;
+}
+
+const Target* nativeTarget() {
+#if defined(__x86_64__) && defined(__linux__)
+    return targetNamed("linux-x86_64");
+#elif defined(__aarch64__) && defined(__linux__)
+    return targetNamed("linux-arm64");
+#else
+    return nullptr;
+#endif
+}
+
+std::string targetNames() {
+    std::string names;
+    for (const Target& target : targets) {
+        if (!names.empty()) names += ", ";
+        names += target.name;
+    }
+    return names;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The machines a viewer can be made for: their names, the file kind each one's viewer is, the
+// names that call for it, and where its base viewer is found beside docpack.
+
+#include <string>
+#include <string_view>
+
+enum class ImageFormat : uint8_t { elf, pe, webPage };
+
+struct Target {
+    std::string_view name;  // as --target and a viewer's picture region name it
+    ImageFormat format;
+    std::string_view baseFile;  // the base viewer's file name
+    std::string_view buildDir;  // the build tree's folder that holds it
+    std::string_view suffix;    // what its viewers' names end with ("" for Linux)
+    std::string_view kind;      // for messages: "a Linux program", "a web page", ...
+};
+
+const Target* targetNamed(std::string_view name);
+// The target a viewer's name calls for by its suffix (.exe, .html, .htm, in any case): the
+// Windows or the web one, or nothing for a name without one of these.
+const Target* targetBySuffix(std::string_view fileName);
+// The machine docpack runs on, when a viewer is built for it.
+const Target* nativeTarget();
+// "linux-x86_64, linux-arm64, windows, web"
+std::string targetNames();

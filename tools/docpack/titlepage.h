@@ -1,0 +1,27 @@
+#pragma once
+// The title page docpack makes for a text whose author gives none of their own: a menu
+// picture with the title in large letters (or in ordinary ones where it is too long for
+// them), the by-line and the two choices; a closing picture with the title, the by-line and
+// where the viewer came from; a farewell line that names the title.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/imgpack/imageencoder.h"
+
+struct TitlePage {
+    Picture menu, closing;
+    std::string farewell;  // coded, code page 437
+};
+
+// title and author in code page 437; an empty author gives no by-line.
+TitlePage makeTitlePage(std::string_view title, std::string_view author);
+
+// A document's title as a reader would name it: its first line that holds text, with the
+// spaces around and inside it squeezed to one; empty when it has no such line.
+std::string titleOf(const std::vector<std::string>& lines);
+
+// The texts on the generated menu, for those who look for them.
+inline constexpr std::string_view readChoice = "Read it here";
+inline constexpr std::string_view saveChoice = "Save it as ASCII.DOX";

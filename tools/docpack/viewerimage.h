@@ -1,0 +1,40 @@
+#pragma once
+// A built viewer as docpack stamps it, whatever its file format: an ELF program (Linux), a PE
+// program (Windows) or a web page. Opening one checks it whole (its format's own structure,
+// both regions found once, where a program keeps its constant data, and readable, and its
+// program as it was built: the seal the build wrote into its picture region matches), so that
+// docpack never writes a viewer that cannot run.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/docpack/targets.h"
+#include "tools/docpack/webpage.h"
+
+struct ViewerImage {
+    const Target* target = nullptr;  // as its picture region names it
+    // The bytes the regions are in: the file itself, or a page's program's memory.
+    std::vector<uint8_t> bytes;
+    std::optional<WebViewer> page;                 // for a web page: the page around its program
+    size_t documentRegion = 0, pictureRegion = 0;  // offsets into bytes
+    // A digest of the program without its two regions: stamping changes nothing of it. The
+    // build seals a base with it; a viewer made before viewers were sealed holds 0.
+    uint64_t seal = 0;
+};
+
+// What kind of program a file is, by its first bytes, if of a kind viewers are; and that kind
+// in words ("a Windows program").
+std::optional<ImageFormat> formatOf(const std::vector<uint8_t>& file);
+std::string_view formatKind(ImageFormat format);
+
+// The viewer in a file's bytes; nothing, with problem saying why, when they are not a whole
+// viewer ("not a viewer: ..." when they are no viewer at all).
+std::optional<ViewerImage> openViewer(std::vector<uint8_t> file, std::string& problem);
+// The file's bytes again, with the regions as stamped; a page gets title (UTF-8) as its title.
+std::vector<uint8_t> viewerFile(const ViewerImage& viewer, std::string_view title);
+// Writes the viewer's seal into its picture region, as the build does once a base is linked.
+void sealViewer(ViewerImage& viewer);
