@@ -271,3 +271,37 @@ TEST(AuthorInTmux, OwnPicturesAndFarewellAreWhatTheViewerShows) {
     EXPECT_EQ(tmux.row(1).substr(0, 16), "Goodbye from Ann");
     EXPECT_EQ(tmux.capture()[0][0].fg, 0x55FF55u);  // light green, as |10 says
 }
+
+// A viewer made for an author's text names it on its menu, its closing picture and in its
+// farewell, and speaks no word of the sample.
+TEST(AuthorInTmux, ATitledViewerNamesItsTextFromMenuToFarewell) {
+    TempDir dir;
+    std::ofstream(dir.path + "/notes.txt") << "ignored first line\n\nThe heron came back.\n";
+    const Ran made = run({DOCPACK, dir.path + "/notes.txt", "--title", "Field Notes", "--author",
+                          "Ann Author", "-o", dir.path + "/notes"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Tmux tmux(80, 25);
+    tmux.start(dir.path + "/notes");
+    ASSERT_TRUE(tmux.waitForText(17, "Read it here"));
+    const auto holds = [](const Screen& s, const std::string& text) {
+        for (int row = 1; row <= 25; ++row)
+            if (rowText(s, row).find(text) != std::string::npos) return true;
+        return false;
+    };
+    const Screen menu = tmux.capture();
+    EXPECT_TRUE(holds(menu, "Field Notes")) << "the title as text";
+    EXPECT_TRUE(holds(menu, "by Ann Author"));
+    EXPECT_TRUE(holds(menu, "Save it as ASCII.DOX"));
+    for (const char* sample : {"DoX", "ZOR", "Use our own viewer"})
+        EXPECT_FALSE(holds(menu, sample)) << sample;
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(6, "The heron came back."));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(17, "Read it here"));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { return holds(s, "made with docpack"); }));
+    EXPECT_TRUE(holds(tmux.capture(), "Field Notes"));
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(tmux.row(1).substr(0, 34), "Thank you for reading Field Notes.");
+}

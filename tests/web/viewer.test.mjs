@@ -82,21 +82,20 @@ after(async () => {
 
 // A fresh page with the viewer, at the screen's own size, the print dialog stubbed so that
 // its calls are counted.
-async function openViewer() {
+async function openViewer(url = pageUrl) {
   const page = await browser.newPage();
   await page.setViewport({width: 640, height: 400, deviceScaleFactor: 1, hasTouch: true});
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
   // The page is one file: nothing is fetched but the page itself and data it carries.
   page.on('request', request => {
-    const url = request.url();
-    if (url !== pageUrl && !url.startsWith('data:')) errors.push(`fetched ${url}`);
+    if (request.url() !== url && !request.url().startsWith('data:')) errors.push(`fetched ${request.url()}`);
   });
   await page.evaluateOnNewDocument(() => {
     window.printCalls = 0;
     window.print = () => { window.printCalls += 1; };
   });
-  await page.goto(pageUrl);
+  await page.goto(url);
   page.errors = errors;
   return page;
 }
@@ -300,5 +299,30 @@ test('the export downloads the bytes the Linux viewer writes', async t => {
                                ArrowLeft: true, ArrowRight: true, x: true, 'ctrl+x': true,
                                F5: false, F12: false, 'ctrl+r': false, 'ctrl+l': false});
   await waitForScreen(page, showing('Use our own viewer'), 'the menu still');
+  assert.deepEqual(page.errors, []);
+});
+
+// A viewer docpack makes of an author's text wears a title page of its own, the README's
+// pictures of it too.
+test('a viewer of an author\'s text shows the title page made for it', async t => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-web-title-'));
+  t.after(() => fs.rmSync(dir, {recursive: true, force: true}));
+  const text = path.join(dir, 'notes.txt');
+  fs.writeFileSync(text, 'Field Notes from the Marsh\n\nThe heron came back on the third day.\n');
+  const viewer = path.join(dir, 'notes.html');
+  execFileSync(DOCPACK, [text, '--author', 'Ann Author', '-o', viewer, '--base', WEB_VIEWER]);
+  const page = await openViewer('file://' + viewer);
+  assert.equal(await page.title(), 'Field Notes from the Marsh');
+  await waitForScreen(page, showing('Read it here'), 'the title page');
+  const rows = await screenRows(page);
+  assert.ok(rows.some(row => row.includes('Field Notes from the Marsh')), 'the title as text');
+  assert.ok(rows.some(row => row.includes('by Ann Author')), 'the by-line');
+  await expectPicture(page, 'title-menu.png');
+  await press(page, 'Escape');
+  await waitForScreen(page, showing('made with docpack'), 'the closing picture');
+  await expectPicture(page, 'title-closing.png');
+  await press(page, 'Space');
+  const farewell = await waitForScreen(page, rows => rows[0].includes('Thank you for reading'), 'the farewell');
+  assert.equal(farewell[0].trim(), 'Thank you for reading Field Notes from the Marsh.');
   assert.deepEqual(page.errors, []);
 });

@@ -140,23 +140,27 @@ Picture menuPicture(std::string_view title, std::string_view author) {
     return canvas.picture;
 }
 
+// A dialog box of the DOS kind: a white double frame on blue, with its shadow on the black.
 Picture closingPicture(std::string_view title, std::string_view author) {
     Canvas canvas;
     constexpr int top = 6, bottom = 18, left = 10, right = 71;
+    constexpr int frame = 0x1F, inside = 0x10;
     for (int row = top; row <= bottom; ++row) {
         const bool edge = row == top || row == bottom;
-        canvas.put(left, row, edge ? (row == top ? "\xC9" : "\xC8") : "\xBA", ruleColour);
+        canvas.put(left, row, edge ? (row == top ? "\xC9" : "\xC8") : "\xBA", frame);
         canvas.put(left + 1, row, std::string(right - left - 1, edge ? '\xCD' : ' '),
-                   edge ? ruleColour : 0x00);
-        canvas.put(right, row, edge ? (row == top ? "\xBB" : "\xBC") : "\xBA", ruleColour);
+                   edge ? frame : inside);
+        canvas.put(right, row, edge ? (row == top ? "\xBB" : "\xBC") : "\xBA", frame);
+        if (row > top) canvas.put(right + 1, row, "\xB1", finePrintColour);
     }
+    canvas.put(left + 1, bottom + 1, std::string(right - left + 1, '\xB1'), finePrintColour);
     const std::vector<std::string> lines = wrapped(title, 56, 3);
     for (size_t i = 0; i < lines.size(); ++i)
         canvas.centre(10 - static_cast<int>(lines.size()) + 2 * static_cast<int>(i), lines[i],
-                      plainTitleColour);
+                      inside | titleColour);
     const std::string by = byLine(author);
-    if (!by.empty()) canvas.centre(13, fitted(by, 56), byLineColour);
-    canvas.centre(16, "made with docpack", finePrintColour);
+    if (!by.empty()) canvas.centre(13, fitted(by, 56), inside | byLineColour);
+    canvas.centre(16, "made with docpack", inside | ruleColour);
     return canvas.picture;
 }
 
