@@ -209,3 +209,29 @@ TEST(WindowsViewerUnderWine, PrintsTheLinuxBytesThroughWinspool) {
     windows.keys({"q"});
     EXPECT_EQ(windows.exitStatus(), 0);
 }
+
+// A Windows viewer docpack makes of an author's text wears the title page made for it.
+TEST(WindowsViewerUnderWine, AnAuthorsViewerNamesItsText) {
+    NEEDS_WINE();
+    TempDir dir;
+    std::ofstream(dir.path + "/notes.txt") << "Field Notes\n\nThe heron came back.\n";
+    const Ran made = run({DOCPACK, dir.path + "/notes.txt", "-o", dir.path + "/notes.exe"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Tmux windows(80, 25);
+    windows.start("cd " + dir.path + " && " + wineEnvironment() + wine + " notes.exe");
+    ASSERT_TRUE(holds(windows, 17, "Read it here"));
+    EXPECT_TRUE(windows.waitFor([](const Screen& s) {
+        for (int row = 1; row <= 25; ++row)
+            if (rowText(s, row).find("Field Notes") != std::string::npos) return true;
+        return false;
+    }));
+    windows.escape();
+    ASSERT_TRUE(windows.waitFor([](const Screen& s) {
+        for (int row = 1; row <= 25; ++row)
+            if (rowText(s, row).find("made with docpack") != std::string::npos) return true;
+        return false;
+    }));
+    windows.keys({"q"});
+    EXPECT_EQ(windows.exitStatus(), 0);
+    EXPECT_EQ(windows.row(1).substr(0, 34), "Thank you for reading Field Notes.");
+}
