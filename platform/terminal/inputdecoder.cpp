@@ -4,38 +4,13 @@
 #include <utility>
 
 #include "platform/codepage437.h"
+#include "platform/pckeys.h"
 
 namespace {
 
 constexpr char esc = '\x1b';
 // Anything unfinished and longer than this is not a key: the rest of it is skipped.
 constexpr size_t longestPending = 256;
-
-enum class Scan : uint8_t {
-    shiftTab = 15,
-    f1 = 59,
-    f2,
-    f3,
-    f4,
-    f5,
-    f6,
-    f7,
-    f8,
-    f9,
-    f10,
-    home = 71,
-    up,
-    pageUp,
-    left = 75,
-    right = 77,
-    end = 79,
-    down,
-    pageDown,
-    insert,
-    del,
-    f11 = 133,
-    f12
-};
 
 // Every key the terminal sends as a sequence, in one table. CSI and SS3 letters: the cursor
 // keys in normal and application mode, Home and End as xterm sends them, F1 to F4 as SS3 P
@@ -107,21 +82,6 @@ void mapSequence(const InputDecoder& decoder, Form form, int code, DecodedInput&
             emitScan(decoder, out, static_cast<int>(key.scan));
         return;
     }
-}
-
-// The PC's Alt scan codes for letters and digits.
-int altScanCode(char ch) {
-    static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static constexpr int rowStart[] = {16, 30, 44};
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    for (int r = 0; r < 3; ++r)
-        if (const size_t at = rows[r].find(ch); at != std::string_view::npos)
-            return rowStart[r] + static_cast<int>(at);
-    if (ch >= '1' && ch <= '9') return 120 + (ch - '1');
-    if (ch == '0') return 129;
-    if (ch == '-') return 130;
-    if (ch == '=') return 131;
-    return -1;
 }
 
 struct Csi {

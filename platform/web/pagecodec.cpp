@@ -6,6 +6,7 @@
 
 #include "platform/codepage437.h"
 #include "platform/console.h"
+#include "platform/pckeys.h"
 #include "platform/web/font8x16.h"
 
 namespace {
@@ -17,34 +18,40 @@ constexpr int cursorTop = 13, cursorBottom = 14;
 // fractions of one, which add up.
 constexpr double pixelsPerNotch = 100, linesPerNotch = 3;
 
-struct NamedKey {
+struct BrowserName {
     std::string_view key;
-    uint8_t scan;
+    Scan scan;
 };
 // The keys that type nothing, by their KeyboardEvent names.
-constexpr NamedKey extendedKeys[] = {
-    {"F1", 59},        {"F2", 60},         {"F3", 61},   {"F4", 62},        {"F5", 63},
-    {"F6", 64},        {"F7", 65},         {"F8", 66},   {"F9", 67},        {"F10", 68},
-    {"F11", 133},      {"F12", 134},       {"Home", 71}, {"ArrowUp", 72},   {"PageUp", 73},
-    {"ArrowLeft", 75}, {"ArrowRight", 77}, {"End", 79},  {"ArrowDown", 80}, {"PageDown", 81},
-    {"Insert", 82},    {"Delete", 83},
+constexpr BrowserName browserKeys[] = {
+    {"F1", Scan::f1},
+    {"F2", Scan::f2},
+    {"F3", Scan::f3},
+    {"F4", Scan::f4},
+    {"F5", Scan::f5},
+    {"F6", Scan::f6},
+    {"F7", Scan::f7},
+    {"F8", Scan::f8},
+    {"F9", Scan::f9},
+    {"F10", Scan::f10},
+    {"F11", Scan::f11},
+    {"F12", Scan::f12},
+    {"Home", Scan::home},
+    {"ArrowUp", Scan::up},
+    {"PageUp", Scan::pageUp},
+    {"ArrowLeft", Scan::left},
+    {"ArrowRight", Scan::right},
+    {"End", Scan::end},
+    {"ArrowDown", Scan::down},
+    {"PageDown", Scan::pageDown},
+    {"Insert", Scan::insert},
+    {"Delete", Scan::del},
 };
-constexpr NamedKey controlKeys[] = {{"Escape", 27}, {"Enter", 13}, {"Backspace", 8}, {"Tab", 9}};
-// The scan codes of the letters, in the order of the PC keyboard's rows.
-constexpr std::string_view letterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-constexpr uint8_t letterRowScans[] = {16, 30, 44};
-
-std::string extended(uint8_t scan) {
-    return std::string{'\0', static_cast<char>(scan)};
-}
-
-int letterScan(char letter) {
-    for (size_t row = 0; row < std::size(letterRows); ++row) {
-        const size_t at = letterRows[row].find(letter);
-        if (at != std::string_view::npos) return letterRowScans[row] + static_cast<int>(at);
-    }
-    return -1;
-}
+struct ControlName {
+    std::string_view key;
+    char byte;
+};
+constexpr ControlName controlKeys[] = {{"Escape", 27}, {"Enter", 13}, {"Backspace", 8}, {"Tab", 9}};
 
 void putPixel(uint8_t* rgba, int x, int y, uint32_t colour) {
     uint8_t* pixel = rgba + 4 * (y * screenWidth + x);
@@ -88,23 +95,25 @@ std::string rowText(const uint8_t* page, int row) {
     return text;
 }
 
+// A key whose name is one character types it, whatever modifiers made it (AltGr, which
+// browsers report as Ctrl and Alt, and macOS's Option make @ [ ] { } | ~ \ on many layouts),
+// but for Ctrl with a letter, the PC's control byte, and Alt with a letter or digit, its Alt
+// scan code.
 std::string keyBytes(const BrowserKey& key) {
-    for (const NamedKey& named : extendedKeys)
-        if (named.key == key.key) return extended(named.scan);
-    if (key.key == "Tab" && key.shift) return extended(15);
-    for (const NamedKey& named : controlKeys)
-        if (named.key == key.key) return std::string(1, static_cast<char>(named.scan));
+    for (const BrowserName& named : browserKeys)
+        if (named.key == key.key) return extendedKey(named.scan);
+    if (key.key == "Tab" && key.shift) return extendedKey(Scan::shiftTab);
+    for (const ControlName& named : controlKeys)
+        if (named.key == key.key) return std::string(1, named.byte);
     size_t pos = 0;
     char32_t ch = 0;
     if (decodeUtf8(key.key, pos, ch) != Utf8Result::ok || pos != key.key.size()) return "";
-    const char lower = ch < 0x80 ? static_cast<char>(std::tolower(static_cast<int>(ch))) : 0;
-    if (key.ctrl && !key.alt && lower >= 'a' && lower <= 'z')
-        return std::string(1, static_cast<char>(lower - 'a' + 1));  // Ctrl+X is 24, as on a PC
-    if (key.alt && !key.ctrl) {
-        const int scan = letterScan(lower);  // Alt and a letter: its scan code
-        return scan < 0 ? "" : extended(static_cast<uint8_t>(scan));
-    }
-    if (key.ctrl) return "";
+    const char ascii = ch < 0x80 ? static_cast<char>(ch) : '\0';
+    if (key.ctrl && !key.alt && controlByte(ascii) > 0)
+        return std::string(1, static_cast<char>(controlByte(ascii)));  // Ctrl+X is 24
+    if (key.alt && !key.ctrl && altScanCode(ascii) >= 0)
+        return extendedKey(static_cast<Scan>(altScanCode(ascii)));
+    if (key.ctrl && !key.alt) return "";
     const int byte = printableByteOf(ch);
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }

@@ -1,6 +1,7 @@
 #include "platform/windows/consolecodec.h"
 
 #include "platform/codepage437.h"
+#include "platform/pckeys.h"
 
 namespace {
 
@@ -10,22 +11,18 @@ constexpr uint32_t mouseMoved = 0x0001, mouseWheeled = 0x0004;
 
 struct VirtualKey {
     uint16_t key;
-    uint8_t scan;
+    Scan scan;
 };
 // The keys that type nothing, by virtual key: F1-F12, the cursor and editing keys.
-constexpr VirtualKey extendedKeys[] = {
-    {0x70, 59}, {0x71, 60}, {0x72, 61}, {0x73, 62}, {0x74, 63},  {0x75, 64},
-    {0x76, 65}, {0x77, 66}, {0x78, 67}, {0x79, 68}, {0x7A, 133}, {0x7B, 134},
-    {0x24, 71}, {0x26, 72}, {0x21, 73}, {0x25, 75}, {0x27, 77},  {0x23, 79},
-    {0x28, 80}, {0x22, 81}, {0x2D, 82}, {0x2E, 83},
+constexpr VirtualKey virtualKeys[] = {
+    {0x70, Scan::f1},     {0x71, Scan::f2},  {0x72, Scan::f3},     {0x73, Scan::f4},
+    {0x74, Scan::f5},     {0x75, Scan::f6},  {0x76, Scan::f7},     {0x77, Scan::f8},
+    {0x78, Scan::f9},     {0x79, Scan::f10}, {0x7A, Scan::f11},    {0x7B, Scan::f12},
+    {0x24, Scan::home},   {0x26, Scan::up},  {0x21, Scan::pageUp}, {0x25, Scan::left},
+    {0x27, Scan::right},  {0x23, Scan::end}, {0x28, Scan::down},   {0x22, Scan::pageDown},
+    {0x2D, Scan::insert}, {0x2E, Scan::del},
 };
 constexpr uint16_t virtualEscape = 0x1B, virtualTab = 0x09;
-
-std::string extended(uint8_t scan) {
-    std::string bytes(2, '\0');
-    bytes[1] = static_cast<char>(scan);
-    return bytes;
-}
 
 }  // namespace
 
@@ -40,15 +37,16 @@ std::string keyBytes(const ConsoleKey& key) {
     std::string one;
     const bool alt = (key.controlState & (leftAlt | rightAlt)) != 0;
     const bool ctrl = (key.controlState & (leftCtrl | rightCtrl)) != 0;
-    for (const VirtualKey& virtualKey : extendedKeys)
-        if (virtualKey.key == key.virtualKey) one = extended(virtualKey.scan);
+    for (const VirtualKey& virtualKey : virtualKeys)
+        if (virtualKey.key == key.virtualKey) one = extendedKey(virtualKey.scan);
+    const int altScan = key.character < 0x80 ? altScanCode(static_cast<char>(key.character)) : -1;
     if (!one.empty()) {
     } else if (key.virtualKey == virtualEscape) {
         one = "\x1b";
     } else if (key.virtualKey == virtualTab && (key.controlState & shift) != 0) {
-        one = extended(15);
-    } else if (key.character != 0 && alt && !ctrl && key.scanCode >= 16 && key.scanCode <= 50) {
-        one = extended(static_cast<uint8_t>(key.scanCode));  // Alt and a letter: its scan code
+        one = extendedKey(Scan::shiftTab);
+    } else if (alt && !ctrl && altScan >= 0) {
+        one = extendedKey(static_cast<Scan>(altScan));  // Alt and a letter or digit: its code
     } else if (key.character == '\r' || key.character == '\n') {
         one = "\r";
     } else if (key.character != 0 && key.character < 0x20) {
