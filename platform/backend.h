@@ -1,8 +1,19 @@
 #pragma once
-// What a back-end supplies: everything the program needs of the machine beyond the adapter
-// memory and the console of platform/console.h. A back-end is a folder that defines these
-// functions (terminal/ for a POSIX terminal, windows/ for the Windows console, web/ for a web
-// page, scripted/ for the tests); CMake links the program with exactly one.
+// Everything the program needs of the machine beyond the adapter memory and the console of
+// platform/console.h. The back-ends (terminal/ for a POSIX terminal, windows/ for the Windows
+// console, web/ for a web page) supply it over one core (platform/core/), which keeps the
+// rules of when the page is shown and how the program waits, so that they hold alike
+// everywhere; scripted/ supplies it all for the tests. CMake links the program with exactly
+// one back-end.
+//
+// The rules. The page is shown when the program is about to wait with nothing to take in
+// (a key read, a motion read or a delay with no key waiting, the bell, standard output) and
+// only where it changed since it was last shown: a key costs one frame, however many times
+// the program looks at the keyboard while it handles it. A key that is already waiting is
+// read without showing anything. A long job (the export, printing) that says it progressed or
+// looks at the keyboard is shown at most every 16 ms. Nothing waits busily: every wait blocks
+// in the back-end until input, a signal or its deadline, and keys typed during any wait stay
+// waiting for the program.
 
 #include <cstddef>
 #include <cstdint>

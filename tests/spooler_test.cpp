@@ -1,71 +1,153 @@
-// The print spooler as the terminal back-end drives it, with stand-ins for the spooler's
-// commands first on PATH, and a terminal of the test's own around it.
+// Printing through the print spooler, with stand-ins for the spooler's commands first on PATH:
+// every command bounded, every wait with the keyboard live, every client's processes ended.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/backend.h"
-#include "platform/terminal/terminal.h"
+#include "platform/cleanup.h"
+#include "tests/support/fakebackend.h"
 #include "tests/support/files.h"
 
-// What the spooler needs of the terminal: nothing is shown, no key is typed.
-void presentPage() {}
-
-bool waitForTerminalOr(int fd, int timeoutMs) {
-    pollfd in{fd, POLLIN, 0};
-    return poll(&in, 1, timeoutMs) > 0;
-}
-
-bool takeWaitingKey(uint8_t) {
-    return false;
-}
-
 namespace {
+
+// A question to the spooler is bounded at 300 ms here, a job at 3 s.
+const bool shortLimits = setenv("DOCVIEWER_SPOOLER_LIMITS", "300,3000", 1) == 0;
 
 // Spooler commands of the test's own, found before the real ones.
 struct FakeCommands {
     TempDir dir{"spooler"};
     std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    FakeCommands() { setenv("PATH", (dir.path + ":/usr/bin:/bin").c_str(), 1); }
+    FakeCommands() {
+        setenv("PATH", (dir.path + ":/usr/bin:/bin").c_str(), 1);
+        resetFakeBackEnd();
+        fake.realClock = true;
+    }
     ~FakeCommands() { setenv("PATH", savedPath.c_str(), 1); }
     void script(const std::string& name, const std::string& body) const {
         const std::string path = dir.path + "/" + name;
         std::ofstream(path) << "#!/bin/sh\n" << body;
         chmod(path.c_str(), 0700);
     }
+    std::string file(const std::string& name) const { return dir.path + "/" + name; }
 };
 
-// Whether the process that wrote its pid into the file has ended.
-bool ended(const std::string& pidFile) {
-    const std::string pid = readFile(pidFile);
-    if (pid.empty()) return false;
-    const std::string stat = readFile("/proc/" + std::to_string(std::stoi(pid)) + "/stat");
-    return stat.empty() || stat.find(") Z ") != std::string::npos;
+bool running(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
+
+// The pid a script wrote into the file, once it has.
+pid_t pidIn(const std::string& file) {
+    for (int i = 0; i < 3000; ++i) {
+        const std::string pid = readFile(file);
+        if (!pid.empty() && pid.back() == '\n') return static_cast<pid_t>(std::stoi(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+bool endsWithin(pid_t pid, std::chrono::seconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (running(pid) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !running(pid);
+}
+
+long residentKb() {
+    std::istringstream status(readFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
 }
 
 }  // namespace
 
 TEST(Spooler, AClientThatLeavesBeforeReadingIsAFailedJobAndNoSignal) {
-    const FakeCommands fake;
-    const std::string pidFile = fake.dir.path + "/lp.pid";
-    fake.script(
-        "lp", "echo $$ > " + pidFile + ".new && mv " + pidFile + ".new " + pidFile + "\nexit 0\n");
+    ASSERT_TRUE(shortLimits);
+    const FakeCommands commands;
+    commands.script("lp", "echo $$ > " + commands.file("lp.pid") + "\nexit 0\n");
     ASSERT_EQ(initialisePrinter(), printerReadyStatus);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ended(pidFile) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(ended(pidFile));
+    ASSERT_TRUE(endsWithin(pidIn(commands.file("lp.pid")), std::chrono::seconds(30)));
     // Nobody reads the pipe any more: the write fails, and the program goes on.
     EXPECT_FALSE(writeToPrinter("\r", 1));
     EXPECT_EQ(finishPrinting(), PrintEnd::failed);
+}
+
+// A spooler that answers without end is a printer that is not ready, in bounded memory.
+TEST(Spooler, AnAnswerWithoutEndIsNoAnswer) {
+    const FakeCommands commands;
+    commands.script("lp", "cat > /dev/null\n");
+    commands.script("lpstat", "exec yes 'system default destination: fake'\n");
+    const long before = residentKb();
+    EXPECT_EQ(printerStatus(), printerTimeOut);
+    EXPECT_LT(residentKb() - before, 4096) << "kB grown";
+}
+
+// The readiness check is bounded as a whole: a silent spooler is asked once, not three times
+// its bound.
+TEST(Spooler, TheReadinessCheckIsBoundedAsAWhole) {
+    const FakeCommands commands;
+    commands.script("lp", "cat > /dev/null\n");
+    commands.script("lpstat",
+                    "echo $1 >> " + commands.file("asked") +
+                        "\ncase \"$1\" in\n-d) echo 'system default destination: fake';;\n"
+                        "*) exec sleep 1000;;\nesac\n");
+    EXPECT_EQ(printerStatus(), printerIoError);
+    EXPECT_EQ(readFile(commands.file("asked")), "-d\n-p\n");
+}
+
+// A client that closes its output and keeps running is waited for with the keyboard live, and
+// without a busy loop: a Ctrl+X typed meanwhile ends it and everything it started.
+TEST(Spooler, CtrlXEndsAClientThatKeepsRunningWithItsChildren) {
+    const FakeCommands commands;
+    commands.script("lp", "exec >&-\nsleep 1000 &\necho $! > " + commands.file("child.pid") +
+                              "\necho $$ > " + commands.file("lp.pid") +
+                              "\ncat > /dev/null\nwait\n");
+    ASSERT_EQ(initialisePrinter(), printerReadyStatus);
+    ASSERT_TRUE(writeToPrinter("\rline\n\r\f", 9));
+    const pid_t lp = pidIn(commands.file("lp.pid")), child = pidIn(commands.file("child.pid"));
+    fake.arrivals = {{"x"}, {"\x18"}};
+    EXPECT_EQ(finishPrinting(), PrintEnd::cancelled);
+    EXPECT_LT(fake.waits, 20);
+    EXPECT_TRUE(endsWithin(lp, std::chrono::seconds(30)));
+    EXPECT_TRUE(endsWithin(child, std::chrono::seconds(30))) << "the client's child outlived it";
+    EXPECT_EQ(readKeyByte(), 'x');
+}
+
+// An ending signal's cleanup ends a running client with its whole process group.
+TEST(Spooler, TheCleanupOfAnEndingSignalEndsTheClientsGroup) {
+    const FakeCommands commands;
+    commands.script("lp", "sleep 1000 &\necho $! > " + commands.file("child.pid") + "\necho $$ > " +
+                              commands.file("lp.pid") + "\ncat > /dev/null\nwait\n");
+    ASSERT_EQ(initialisePrinter(), printerReadyStatus);
+    const pid_t lp = pidIn(commands.file("lp.pid")), child = pidIn(commands.file("child.pid"));
+    runCleanupSteps();
+    EXPECT_TRUE(endsWithin(lp, std::chrono::seconds(30)));
+    EXPECT_TRUE(endsWithin(child, std::chrono::seconds(30)));
+    EXPECT_EQ(finishPrinting(), PrintEnd::failed);
+}
+
+// A client slower than the program is waited for: a document larger than the pipe reaches it
+// whole.
+TEST(Spooler, AFullPipeWaitsForTheClient) {
+    const FakeCommands commands;
+    commands.script("lp", "sleep 0.3\nexec cat > " + commands.file("printed") + "\n");
+    ASSERT_EQ(initialisePrinter(), printerReadyStatus);
+    const std::string line(79, 'x');
+    std::string sent;
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_TRUE(writeToPrinter((line + "\n").data(), 80)) << "line " << i;
+        sent += line + "\n";
+    }
+    EXPECT_EQ(finishPrinting(), PrintEnd::printed);
+    EXPECT_EQ(readFile(commands.file("printed")).size(), sent.size());
 }

@@ -81,8 +81,8 @@ TEST(WebPage, TheScreenIsDrawnInTheFontAndPaletteAndBlinks) {
     page[2] = 0xDB, page[3] = 0x8C;  // █, blinking light red on black
     std::vector<uint8_t> shown(screenPixelBytes), hidden(screenPixelBytes);
     const ScreenCursor noCursor{false, 1, 1};
-    drawScreen(page.data(), noCursor, true, shown.data());
-    drawScreen(page.data(), noCursor, false, hidden.data());
+    drawScreen(page.data(), nullptr, noCursor, noCursor, true, shown.data());
+    drawScreen(page.data(), nullptr, noCursor, noCursor, false, hidden.data());
     for (int y = 0; y < cellHeight; ++y)
         for (int x = 0; x < cellWidth; ++x) {
             const bool lit = (font8x16[static_cast<uint8_t>('A')][y] & (0x80 >> x)) != 0;
@@ -98,12 +98,20 @@ TEST(WebPage, TheScreenIsDrawnInTheFontAndPaletteAndBlinks) {
     // The cursor is an underline in its cell's colour, in the shown phase only.
     const ScreenCursor cursor{true, 80, 25};
     EXPECT_TRUE(screenBlinks(page.data(), cursor));
+    const std::vector<uint8_t> before = page;
     page[3998] = ' ', page[3999] = 0x07;
-    drawScreen(page.data(), cursor, true, shown.data());
-    drawScreen(page.data(), cursor, false, hidden.data());
+    // Only what changed is drawn: the last cell, which the cursor enters too.
+    std::fill(shown.begin(), shown.end(), 0x11);
+    const DrawnRows drawn =
+        drawScreen(page.data(), before.data(), cursor, noCursor, true, shown.data());
+    EXPECT_EQ(drawn.first, 25);
+    EXPECT_EQ(drawn.last, 25);
+    drawScreen(page.data(), nullptr, cursor, noCursor, false, hidden.data());
     EXPECT_EQ(pixelAt(shown, 639, 399 - 2), 0xAAAAAAu);
     EXPECT_EQ(pixelAt(shown, 639, 399), 0x000000u);
+    EXPECT_EQ(pixelAt(shown, 0, 0), 0x111111u) << "a cell that did not change was drawn";
     EXPECT_EQ(pixelAt(hidden, 639, 399 - 2), 0x000000u);
+    EXPECT_EQ(drawScreen(page.data(), page.data(), cursor, cursor, true, shown.data()).last, 0);
 }
 
 TEST(WebPage, RowsAndPrintedBytesBecomeTheirGlyphs) {

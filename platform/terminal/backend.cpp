@@ -1,7 +1,7 @@
 // The terminal back-end: shows the text page in the terminal the program runs in and turns
 // the terminal's input into PC key bytes. The session holds the tty, the capabilities decide
 // what a frame may use, the frame writer and the input decoder make and read the bytes; here
-// they meet the program at its present points.
+// they meet the core's three primitives (platform/core/core.h).
 
 #include <poll.h>
 #include <signal.h>
@@ -18,19 +18,18 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/cleanup.h"
 #include "platform/console.h"
-#include "platform/keyqueue.h"
+#include "platform/core/core.h"
 #include "platform/posixio.h"
 #include "platform/programname.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/framewriter.h"
 #include "platform/terminal/inputdecoder.h"
 #include "platform/terminal/session.h"
-#include "platform/terminal/terminal.h"
 
 namespace {
 
-constexpr int64_t framesApartMs = 16;  // a long job shows at most about 60 frames a second
 constexpr char ctrlC = 3;
 
 struct Terminal {
@@ -39,24 +38,16 @@ struct Terminal {
     FrameOptions options;
     bool mouse = false;
     InputDecoder decoder;
-    KeyQueue keys;
-    int motion = 0;
     // Replies are kept only while the start-up queries wait for them: a late one is dropped.
     bool awaitingReplies = false;
     std::vector<TerminalReply> replies;
     std::vector<RowShift> shifts;
     bool redraw = false;
-    int64_t lastFrameMs = 0;
+    std::string frame;  // kept, so that a frame costs no allocation
 };
 
 Terminal term;
 bool opened = false;
-
-int64_t nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 void send(std::string_view bytes) {
     writeAll(term.session.outFd, bytes.data(), bytes.size());
@@ -74,6 +65,7 @@ void readSize() {
 // The terminal's answer to a Ctrl+C while it is too small for the page: the way out that the
 // size notice offers, as an interrupt would end the program.
 [[noreturn]] void endByCtrlC() {
+    runCleanupSteps();
     restoreTerminal();
     signal(SIGINT, SIG_DFL);
     raise(SIGINT);
@@ -82,47 +74,57 @@ void readSize() {
 
 void takeDecoded(DecodedInput& decoded) {
     if (term.shown.noticeShown && decoded.keys.find(ctrlC) != std::string::npos) endByCtrlC();
-    for (const char key : decoded.keys) term.keys.push_back(static_cast<uint8_t>(key));
-    term.motion += decoded.verticalMotion;
+    takeKeys(decoded.keys);
+    if (decoded.verticalMotion != 0) takeMotion(decoded.verticalMotion);
     if (term.awaitingReplies)
         term.replies.insert(term.replies.end(), decoded.replies.begin(), decoded.replies.end());
 }
 
 // The terminal hung up or its descriptor failed: nothing can be shown or read any more.
 [[noreturn]] void terminalLost() {
+    runCleanupSteps();
     restoreTerminal();
     _exit(1);
 }
 
-void present();
+// The poll's timeout for a deadline: what is left of it, and no later than the decoder needs
+// to hear the silence that ends a lone ESC or a paste.
+int timeoutFor(int64_t deadlineMs) {
+    if (const auto decoderDeadline = inputDeadline(term.decoder))
+        deadlineMs = std::min(deadlineMs, *decoderDeadline);
+    if (deadlineMs == waitForever) return -1;
+    const int64_t left = deadlineMs - clockMs();
+    return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, 1 << 30));
+}
 
-// Waits at most timeoutMs (-1: without limit) for the terminal to say something, and takes
-// in what it says; also for alsoFd, when it is not -1. Returns when input, a resize, alsoFd or
-// the timeout came; true when alsoFd is readable or closed.
-bool pumpInput(int timeoutMs, int alsoFd = -1) {
+// Waits for the terminal, a signal's wake and the watched descriptor, and takes in what the
+// terminal says. The wake pipe is read only when a signal has written to it.
+bool pumpInput(int64_t deadlineMs, Watched watched) {
     DecodedInput decoded;
-    if (const auto deadline = inputDeadline(term.decoder)) {
-        const int64_t left = *deadline - nowMs();
-        if (timeoutMs < 0 || left < timeoutMs) timeoutMs = left > 0 ? static_cast<int>(left) : 0;
-    }
-    pollfd fds[3] = {
-        {term.session.inFd, POLLIN, 0}, {term.session.wakeFd, POLLIN, 0}, {alsoFd, POLLIN, 0}};
-    const int ready = poll(fds, alsoFd >= 0 ? 3 : 2, timeoutMs);
+    const short watchedEvents = watched.forWriting ? POLLOUT : POLLIN;
+    pollfd fds[3] = {{term.session.inFd, POLLIN, 0},
+                     {term.session.wakeFd, POLLIN, 0},
+                     {watched.fd, watchedEvents, 0}};
+    const int ready = poll(fds, watched.fd >= 0 ? 3 : 2, timeoutFor(deadlineMs));
     if (ready < 0 && errno != EINTR) terminalLost();
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0)
-        term.redraw = term.redraw || takeRedrawRequest();
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) drainWakePipe();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char bytes[4096];
         const ssize_t n = read(term.session.inFd, bytes, sizeof bytes);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) terminalLost();
         if (n > 0)
-            decodeInput(term.decoder, std::string_view(bytes, static_cast<size_t>(n)), nowMs(),
+            decodeInput(term.decoder, std::string_view(bytes, static_cast<size_t>(n)), clockMs(),
                         decoded);
     }
-    expireInput(term.decoder, nowMs(), decoded);
+    expireInput(term.decoder, clockMs(), decoded);
     takeDecoded(decoded);
-    if (term.redraw) present();
-    return ready > 0 && alsoFd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    // A resize or a resumed stop redraws at once, whatever the program is doing.
+    if (redrawRequested()) {
+        term.redraw = true;
+        presentChanges();
+    }
+    return ready > 0 && watched.fd >= 0 &&
+           (fds[2].revents & (watchedEvents | POLLHUP | POLLERR)) != 0;
 }
 
 // The start-up queries, before the first frame: REP probed on the page's bottom-left cell,
@@ -143,9 +145,8 @@ void askCapabilities() {
             return r.kind == TerminalReply::Kind::deviceAttributes;
         });
     };
-    const int64_t until = nowMs() + answerLimitMs;
-    for (int64_t left = answerLimitMs; !answered() && left > 0; left = until - nowMs())
-        pumpInput(static_cast<int>(left));
+    const int64_t until = clockMs() + answerLimitMs;
+    while (!answered() && clockMs() < until) pumpInput(until, {});
     const TerminalAnswers answers =
         readAnswers(term.replies, answered(), std::getenv("TERM"), probeCol);
     term.options.synchronized = answers.synchronizedOutput;
@@ -179,47 +180,41 @@ Terminal& terminal() {
     return term;
 }
 
-void present() {
+}  // namespace
+
+void presentChanges() {
     Terminal& t = terminal();
-    if (t.redraw || takeRedrawRequest()) {
+    if (t.redraw || redrawRequested()) {
         t.redraw = false;
         readSize();
         t.shifts.clear();
     }
-    std::string frame;
+    t.frame.clear();
     if (!screenFitsPage(t.shown)) {
-        if (!t.shown.noticeShown) frame = encodeSizeNotice(t.shown, programName());
+        if (!t.shown.noticeShown) t.frame = encodeSizeNotice(t.shown, programName());
     } else {
         const PageView view{textPage, console.cursorCol, console.cursorRow,
                             console.cursorShape == CursorShape::normal};
         if (frameNeeded(t.shown, view, t.shifts))
-            frame = encodeFrame(t.shown, view, t.shifts, t.options);
+            encodeFrame(t.shown, view, t.shifts, t.options, t.frame);
     }
     t.shifts.clear();
-    send(frame);
-    t.lastFrameMs = nowMs();
+    if (!t.frame.empty()) send(t.frame);
 }
 
-void presentIfDue() {
-    if (nowMs() - terminal().lastFrameMs >= framesApartMs) present();
+bool waitForInput(int64_t deadlineMs, Watched watched) {
+    terminal();
+    return pumpInput(deadlineMs, watched);
 }
 
-}  // namespace
-
-void presentPage() {
-    present();
-}
-
-bool waitForTerminalOr(int fd, int timeoutMs) {
-    return pumpInput(timeoutMs, fd);
-}
-
-bool takeWaitingKey(uint8_t key) {
-    return takeWaitingKey(term.keys, key);
+int64_t clockMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 void ringBell() {
-    present();
+    presentNow();
     send("\a");
 }
 
@@ -227,42 +222,22 @@ void writeStandardOutput(const char* text) {
     Terminal& t = terminal();
     if (t.session.stdoutIsTerminal) {
         consolePrint(text);
-        present();
+        presentNow();
     } else {
         writeAll(STDOUT_FILENO, text, std::char_traits<char>::length(text));
     }
 }
 
-uint8_t readKeyByte() {
-    present();
-    while (term.keys.empty()) pumpInput(-1);
-    return takeFirstKey(term.keys);
-}
-
-bool keyWaiting() {
-    presentIfDue();
-    if (term.keys.empty()) pumpInput(0);
-    return !term.keys.empty();
-}
-
-void showProgress() {
-    presentIfDue();
-}
-
-void delayMilliseconds(uint16_t ms) {
-    present();
-    const int64_t until = nowMs() + ms;
-    for (int64_t left = ms; left > 0; left = until - nowMs()) pumpInput(static_cast<int>(left));
-}
-
 void endProgram(int status) {
+    runCleanupSteps();
     if (opened) {
         // A Ctrl+C or Ctrl+\ that the terminal turns into a signal once it is given back must
         // not change the status of a normal end.
         holdEndingSignals();
         restoreTerminal();
         // The main screen keeps what the program said last: the farewell or an error message.
-        send(encodeFinalText(textPage, term.options));
+        const std::string finalText = encodeFinalText(textPage, term.options);
+        sendAtTheEnd(finalText.data(), finalText.size());
     }
     std::exit(status);
 }
@@ -283,11 +258,3 @@ bool mouseDriverPresent() {
 
 // A terminal has no sensitivity to set: the pointer moves by character cells.
 void setDriverSensitivity(int16_t, int16_t) {}
-
-int16_t readMotionCounter() {
-    present();
-    if (term.motion == 0 && term.keys.empty()) pumpInput(-1);
-    const int motion = term.motion;
-    term.motion = 0;
-    return static_cast<int16_t>(motion);
-}

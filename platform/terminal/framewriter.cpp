@@ -357,9 +357,9 @@ std::string attributeSgr(uint8_t attribute, const FrameOptions& options) {
     return out;
 }
 
-std::string encodeFrame(TerminalScreen& screen, const PageView& view,
-                        const std::vector<RowShift>& shifts, const FrameOptions& options) {
-    std::string out;
+void encodeFrame(TerminalScreen& screen, const PageView& view, const std::vector<RowShift>& shifts,
+                 const FrameOptions& options, std::string& out) {
+    const size_t start = out.size();
     for (const RowShift& shift : shifts) applyShift(out, screen, shift);
     if (!screen.surroundShown) showSurround(out, screen, options);
     // The terminal holds the last frame, scrolled: only rows that changed need a look.
@@ -379,8 +379,10 @@ std::string encodeFrame(TerminalScreen& screen, const PageView& view,
     } else {
         hideCursor(out, screen);
     }
-    if (options.synchronized && !out.empty()) out = "\x1b[?2026h" + out + "\x1b[?2026l";
-    return out;
+    if (options.synchronized && out.size() > start) {
+        out.insert(start, "\x1b[?2026h");
+        out += "\x1b[?2026l";
+    }
 }
 
 RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,

@@ -65,9 +65,16 @@ bool screenFitsPage(const TerminalScreen& screen);
 // would say nothing need not be made.
 bool frameNeeded(const TerminalScreen& screen, const PageView& view,
                  const std::vector<RowShift>& shifts);
-// The bytes that make the terminal show the page; screen then describes what it shows.
-std::string encodeFrame(TerminalScreen& screen, const PageView& view,
-                        const std::vector<RowShift>& shifts, const FrameOptions& options);
+// The bytes that make the terminal show the page, appended to out; screen then describes
+// what it shows.
+void encodeFrame(TerminalScreen& screen, const PageView& view, const std::vector<RowShift>& shifts,
+                 const FrameOptions& options, std::string& out);
+inline std::string encodeFrame(TerminalScreen& screen, const PageView& view,
+                               const std::vector<RowShift>& shifts, const FrameOptions& options) {
+    std::string out;
+    encodeFrame(screen, view, shifts, options, out);
+    return out;
+}
 // Whether the terminal has REP, found out on the page's bottom-left cell: the cell written
 // once and repeated once, then a cursor report asked for; col is the 1-based terminal column
 // the probe began at. The two cells count as unknown afterwards, so the next frame

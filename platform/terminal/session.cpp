@@ -1,6 +1,7 @@
 #include "platform/terminal/session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/cleanup.h"
 #include "platform/posixio.h"
 #include "platform/programname.h"
 
@@ -67,35 +68,77 @@ constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, 
                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
-// writeAll does only what a signal handler may.
+template <typename Each>
+void forEachEndingSignal(Each each) {
+    for (const int signal : endingSignals) each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
+
+// How long the way out waits for a terminal to take its bytes: a terminal that has stopped
+// reading must not make the program unkillable.
+constexpr int givingBackMs = 200;
+
+// Writes within givingBackMs, whatever the terminal does; only what a signal handler may.
+void writeBounded(const char* bytes, size_t length) {
+    const int flags = fcntl(state.outFd, F_GETFL);
+    if (flags < 0) return;
+    fcntl(state.outFd, F_SETFL, flags | O_NONBLOCK);
+    for (int waited = 0; length > 0 && waited < givingBackMs;) {
+        const ssize_t n = write(state.outFd, bytes, length);
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd out{state.outFd, POLLOUT, 0};
+            poll(&out, 1, 20);
+            waited += 20;
+        } else {
+            break;
+        }
+    }
+    // The descriptor is shared with the shell, which expects it as it was.
+    fcntl(state.outFd, F_SETFL, flags);
+}
+
 void writeFromHandler(const Bytes& bytes) {
     writeAll(state.outFd, bytes.text, bytes.length);
 }
 
 void giveBack() {
     // Output stopped from outside (Ctrl+S before raw mode, another process) would hold the
-    // restore bytes back, and the drain below, for good.
+    // restore bytes back for good.
     tcflow(state.outFd, TCOON);
-    writeFromHandler(state.restore);
-    tcsetattr(state.inFd, TCSADRAIN, &state.saved);
+    writeBounded(state.restore.text, state.restore.length);
+    // At once, not after the output drains: a terminal that stopped reading never drains.
+    tcsetattr(state.inFd, TCSANOW, &state.saved);
 }
 
 void wake() {
     [[maybe_unused]] const ssize_t n = write(state.wakePipe[1], "w", 1);
 }
 
+// Every handler runs with the ending signals blocked: a second one that comes while the
+// first gives the terminal back waits until that is done.
 void handle(int signal, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
+    forEachEndingSignal([&action](int each) { sigaddset(&action.sa_mask, each); });
+    sigaddset(&action.sa_mask, SIGTSTP);
     sigaction(signal, &action, nullptr);
 }
 
 void onEndingSignal(int signal) {
-    removeUnfinishedFile();
+    runCleanupSteps();
     restoreTerminal();
-    raise(signal);  // the handler was reset: the signal now ends the process as it would have
+    // The signal ends the process as it would have: once this handler returns, it comes
+    // again, unblocked, to its default.
+    struct sigaction fallBack {};
+    fallBack.sa_handler = SIG_DFL;
+    sigemptyset(&fallBack.sa_mask);
+    sigaction(signal, &fallBack, nullptr);
+    raise(signal);
 }
 
 void onResize(int) {
@@ -139,19 +182,13 @@ void onStop(int) {
     errno = saved;
 }
 
-template <typename Each>
-void forEachEndingSignal(Each each) {
-    for (const int signal : endingSignals) each(signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
-}
-
 void installSignalHandlers() {
     forEachEndingSignal([](int signal) {
         struct sigaction before {};
         sigaction(signal, nullptr, &before);
         // A signal the caller chose to ignore (nohup) stays ignored; a lost terminal still
         // ends the program through its failing reads.
-        if (before.sa_handler != SIG_IGN) handle(signal, onEndingSignal, SA_RESETHAND);
+        if (before.sa_handler != SIG_IGN) handle(signal, onEndingSignal, 0);
     });
     struct sigaction before {};
     sigaction(SIGTSTP, nullptr, &before);
@@ -240,10 +277,17 @@ void restoreTerminal() {
     giveBack();
 }
 
-bool takeRedrawRequest() {
+void sendAtTheEnd(const char* bytes, size_t length) {
+    writeBounded(bytes, length);
+}
+
+void drainWakePipe() {
     char drain[64];
     while (read(state.wakePipe[0], drain, sizeof drain) > 0) {
     }
+}
+
+bool redrawRequested() {
     const bool pending = state.redrawPending != 0;
     state.redrawPending = 0;
     return pending;

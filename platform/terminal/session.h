@@ -4,6 +4,8 @@
 // the signals: a stop gives the terminal back to the shell, a continue or a resize asks for a
 // full redraw, and every signal that ends the program gives the terminal back first.
 
+#include <cstddef>
+
 struct Session {
     int inFd = -1, outFd = -1;
     bool stdoutIsTerminal = false;
@@ -18,10 +20,15 @@ const Session& openSession();
 void takeTerminal();
 // Turns mouse reporting on, also for every resume after a stop.
 void enableMouseReporting();
-// Gives the terminal back as it was; idempotent and safe in a signal handler.
+// Gives the terminal back as it was; idempotent and safe in a signal handler. It never waits
+// long for a terminal that has stopped reading: what cannot be written within a moment is not.
 void restoreTerminal();
-// Whether a resize or a continue has asked for a full redraw since the last call; drains the
-// wake descriptor.
-bool takeRedrawRequest();
+// Writes to the terminal as restoreTerminal does, within a moment: for what stays on the
+// screen at the end.
+void sendAtTheEnd(const char* bytes, size_t length);
+// Empties the wake descriptor, once the wait found it readable.
+void drainWakePipe();
+// Whether a resize or a continue has asked for a full redraw since the last call.
+bool redrawRequested();
 // For the normal end: no signal may end the program between the restore and the exit.
 void holdEndingSignals();

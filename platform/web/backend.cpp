@@ -1,10 +1,12 @@
 // The web page back-end: the page drawn on the page's canvas with its text mirrored beside it,
-// keys and pointer from the browser's events, printing through the browser's print dialog, the
-// export as a download. The program's blocking calls wait through Asyncify: a wait unwinds the
-// program's stack, lets the browser run, and rewinds it when the reader does something.
+// keys and pointer from the browser's events, under the core's rules (platform/core/core.h);
+// printing through the browser's print dialog, the export as a download. The core's waits go
+// through Asyncify: a wait unwinds the program's stack, lets the browser run, and rewinds it
+// when the reader does something or its time is up.
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -13,14 +15,13 @@
 #include "platform/backend.h"
 #include "platform/codepage437.h"
 #include "platform/console.h"
+#include "platform/core/core.h"
 #include "platform/finaltext.h"
-#include "platform/keyqueue.h"
 #include "platform/web/memoryfiles.h"
 #include "platform/web/pagecodec.h"
 
 namespace {
 
-constexpr double framesApartMs = 16;  // a long job shows at most about 60 frames a second
 constexpr uint8_t ctrlX = 24;
 
 // clang-format off
@@ -43,12 +44,14 @@ EM_JS(int, takeEvent, (char* key, int keySize, int* flags, double* value, int* d
     return 2;
 });
 
+// Rows firstRow..lastRow (0-based) of the pixels changed; the others are as last shown.
 EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const char* rows,
-                         int changedRows), {
+                         int changedRows, int firstRow, int lastRow), {
     const pixels = at => at ? new Uint8ClampedArray(HEAPU8.buffer, at, 640 * 400 * 4) : null;
     const texts = UTF8ToString(rows).split('\n');
     Module.showScreen(pixels(shown), pixels(hidden),
-                      texts.map((text, row) => (changedRows & (1 << row)) ? text : null));
+                      texts.map((text, row) => (changedRows & (1 << row)) ? text : null),
+                      firstRow, lastRow);
 });
 
 EM_JS(void, beep, (), { Module.beep(); });
@@ -70,12 +73,9 @@ struct Page {
     std::array<uint8_t, pageBytes> shownCells{};
     ScreenCursor shownCursor{};
     bool shownKnown = false;
+    bool blinking = false;  // the last frame had both phases of blinking
     std::vector<uint8_t> shown = std::vector<uint8_t>(screenPixelBytes);
     std::vector<uint8_t> hidden = std::vector<uint8_t>(screenPixelBytes);
-    double lastFrameMs = 0;
-    double lastYieldMs = 0;
-    KeyQueue keys;
-    int motion = 0;
     PointerTracker pointer;
     std::string printed;
 };
@@ -86,12 +86,12 @@ ScreenCursor cursorNow() {
     return {console.cursorShape == CursorShape::normal, console.cursorCol, console.cursorRow};
 }
 
+// Only the cells that changed are drawn, and only their rows of the canvas put.
 void present() {
     const ScreenCursor cursor = cursorNow();
     const bool sameCursor = page.shownCursor.visible == cursor.visible &&
                             page.shownCursor.col == cursor.col &&
                             page.shownCursor.row == cursor.row;
-    page.lastFrameMs = emscripten_get_now();
     if (page.shownKnown && sameCursor &&
         std::memcmp(page.shownCells.data(), textPage, pageBytes) == 0)
         return;
@@ -105,17 +105,20 @@ void present() {
         }
         rows += "\n";
     }
-    drawScreen(textPage, cursor, true, page.shown.data());
+    const uint8_t* before = page.shownKnown ? page.shownCells.data() : nullptr;
+    const DrawnRows drawn =
+        drawScreen(textPage, before, cursor, page.shownCursor, true, page.shown.data());
     const bool blinks = screenBlinks(textPage, cursor);
-    if (blinks) drawScreen(textPage, cursor, false, page.hidden.data());
-    showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, rows.c_str(), changedRows);
+    // The hidden phase is drawn whole when blinking begins, and then kept as the shown one is.
+    if (blinks)
+        drawScreen(textPage, page.blinking ? before : nullptr, cursor, page.shownCursor, false,
+                   page.hidden.data());
+    page.blinking = blinks;
+    showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, rows.c_str(), changedRows,
+               drawn.first - 1, drawn.last - 1);
     std::memcpy(page.shownCells.data(), textPage, pageBytes);
     page.shownCursor = cursor;
     page.shownKnown = true;
-}
-
-void presentIfDue() {
-    if (emscripten_get_now() - page.lastFrameMs >= framesApartMs) present();
 }
 
 // Takes in what the reader did since the last call.
@@ -125,32 +128,37 @@ void takeEvents() {
     double value = 0;
     for (int kind; (kind = takeEvent(key, sizeof key, &flags, &value, &deltaMode)) != 0;) {
         if (kind == 1) {
-            for (const char byte :
-                 keyBytes({key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0}))
-                page.keys.push_back(static_cast<uint8_t>(byte));
+            takeKeys(keyBytes({key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0}));
         } else {
-            page.motion +=
+            const int rows =
                 verticalMotion(page.pointer, {static_cast<PointerKind>(flags), value, deltaMode});
+            if (rows != 0) takeMotion(rows);
         }
     }
 }
 
-// Waits at most timeoutMs (below 0: without limit) for the reader, and takes in what they did.
-void waitAndTake(double timeoutMs) {
-    waitForReader(timeoutMs);
-    page.lastYieldMs = emscripten_get_now();
-    takeEvents();
-}
-
-// A long job lets the browser run now and then, so that the page stays alive.
-void yieldIfDue() {
-    if (emscripten_get_now() - page.lastYieldMs >= framesApartMs) waitAndTake(0);
-}
-
 }  // namespace
 
-void ringBell() {
+void presentChanges() {
     present();
+}
+
+// A wait with a deadline already past still lets the browser run: a long job stays alive.
+bool waitForInput(int64_t deadlineMs, Watched) {
+    takeEvents();
+    const double left =
+        deadlineMs == waitForever ? -1.0 : std::max<double>(0, deadlineMs - clockMs());
+    waitForReader(left);
+    takeEvents();
+    return false;
+}
+
+int64_t clockMs() {
+    return static_cast<int64_t>(emscripten_get_now());
+}
+
+void ringBell() {
+    presentNow();
     beep();
 }
 
@@ -158,33 +166,7 @@ void ringBell() {
 // PC's console.
 void writeStandardOutput(const char* text) {
     consolePrint(text);
-    present();
-}
-
-uint8_t readKeyByte() {
-    present();
-    takeEvents();
-    while (page.keys.empty()) waitAndTake(-1);
-    return takeFirstKey(page.keys);
-}
-
-bool keyWaiting() {
-    presentIfDue();
-    takeEvents();
-    if (page.keys.empty()) yieldIfDue();
-    return !page.keys.empty();
-}
-
-void showProgress() {
-    presentIfDue();
-    yieldIfDue();
-}
-
-void delayMilliseconds(uint16_t ms) {
-    present();
-    const double until = emscripten_get_now() + ms;
-    for (double now = emscripten_get_now(); now < until; now = emscripten_get_now())
-        waitAndTake(until - now);
+    presentNow();
 }
 
 // What the program said last (the farewell, or an error) stays at the top of a black page.
@@ -198,6 +180,7 @@ void endProgram(int status) {
         }
     console.cursorShape = CursorShape::hidden;
     present();
+    forgetInput();
     endPage(status);
     __builtin_unreachable();
 }
@@ -219,15 +202,6 @@ bool mouseDriverPresent() {
 // The pointer moves by text rows; there is no sensitivity to set.
 void setDriverSensitivity(int16_t, int16_t) {}
 
-int16_t readMotionCounter() {
-    present();
-    takeEvents();
-    if (page.motion == 0 && page.keys.empty()) waitAndTake(-1);
-    const int motion = page.motion;
-    page.motion = 0;
-    return static_cast<int16_t>(motion);
-}
-
 // The printer is the browser's print dialog, which is always there.
 uint8_t printerStatus() {
     return printerReadyStatus;
@@ -246,9 +220,9 @@ bool writeToPrinter(const char* bytes, size_t length) {
 // The document goes to the print dialog once it is whole; a Ctrl+X typed before then cancels
 // it, and the notice is on the screen while the dialog is open.
 PrintEnd finishPrinting() {
-    present();
-    takeEvents();
-    if (takeWaitingKey(page.keys, ctrlX)) {
+    presentNow();
+    waitForInput(clockMs());
+    if (takeWaitingKey(ctrlX)) {
         page.printed.clear();
         return PrintEnd::cancelled;
     }

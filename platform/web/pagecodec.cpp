@@ -1,5 +1,6 @@
 #include "platform/web/pagecodec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iterator>
@@ -61,17 +62,28 @@ void putPixel(uint8_t* rgba, int x, int y, uint32_t colour) {
     pixel[3] = 0xFF;
 }
 
+bool cursorAt(const ScreenCursor& cursor, int col, int row) {
+    return cursor.visible && cursor.col == col + 1 && cursor.row == row + 1;
+}
+
 }  // namespace
 
-void drawScreen(const uint8_t* page, const ScreenCursor& cursor, bool blinkShown, uint8_t* rgba) {
+DrawnRows drawScreen(const uint8_t* page, const uint8_t* before, const ScreenCursor& cursor,
+                     const ScreenCursor& cursorBefore, bool blinkShown, uint8_t* rgba) {
+    DrawnRows drawn;
     for (int cell = 0; cell < pageCells; ++cell) {
         const int col = cell % 80, row = cell / 80;
         const uint8_t glyph = page[2 * cell], attribute = page[2 * cell + 1];
+        const bool changed = before == nullptr || before[2 * cell] != glyph ||
+                             before[2 * cell + 1] != attribute ||
+                             cursorAt(cursor, col, row) != cursorAt(cursorBefore, col, row);
+        if (!changed) continue;
+        drawn.first = std::min(drawn.first, row + 1);
+        drawn.last = row + 1;
         const uint32_t foreground = vgaPalette[attribute & 0x0F];
         const uint32_t background = vgaPalette[(attribute >> 4) & 0x07];
         const bool textShown = (attribute & 0x80) == 0 || blinkShown;
-        const bool cursorHere =
-            cursor.visible && blinkShown && cursor.col == col + 1 && cursor.row == row + 1;
+        const bool cursorHere = blinkShown && cursorAt(cursor, col, row);
         for (int y = 0; y < cellHeight; ++y) {
             uint8_t bits = textShown ? font8x16[glyph][y] : 0;
             if (cursorHere && y >= cursorTop && y <= cursorBottom) bits = 0xFF;
@@ -80,6 +92,7 @@ void drawScreen(const uint8_t* page, const ScreenCursor& cursor, bool blinkShown
                          (bits & (0x80 >> x)) != 0 ? foreground : background);
         }
     }
+    return drawn;
 }
 
 bool screenBlinks(const uint8_t* page, const ScreenCursor& cursor) {

@@ -17,12 +17,18 @@ struct ScreenCursor {
     int16_t col, row;  // 1-based
 };
 
-// Draws the 2000 cells of the page into rgba (screenWidth x screenHeight pixels, four bytes
-// each in canvas order: red, green, blue, opacity) in the VGA palette and the screen font.
-// Attribute bit 7 is blink, as on the adapter: blinkShown chooses the phase, in which blinking
-// text and the cursor (an underline in its cell's colour) show; in the other only the
-// backgrounds do.
-void drawScreen(const uint8_t* page, const ScreenCursor& cursor, bool blinkShown, uint8_t* rgba);
+// The rows a drawing changed, first to last (1-based); last is 0 when it changed nothing.
+struct DrawnRows {
+    int first = 26, last = 0;
+};
+
+// Draws the cells of the page that differ from before (nullptr: all 2000), and the cells the
+// cursor leaves and enters, into rgba (screenWidth x screenHeight pixels, four bytes each in
+// canvas order: red, green, blue, opacity) in the VGA palette and the screen font. Attribute
+// bit 7 is blink, as on the adapter: blinkShown chooses the phase, in which blinking text and
+// the cursor (an underline in its cell's colour) show; in the other only the backgrounds do.
+DrawnRows drawScreen(const uint8_t* page, const uint8_t* before, const ScreenCursor& cursor,
+                     const ScreenCursor& cursorBefore, bool blinkShown, uint8_t* rgba);
 // Whether anything on the screen blinks, so that it needs both phases.
 bool screenBlinks(const uint8_t* page, const ScreenCursor& cursor);
 

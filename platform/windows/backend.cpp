@@ -1,5 +1,6 @@
 // The Windows console back-end: the page in a console screen buffer of its own, the keys and
-// the mouse from the console's input records, the printer through winspool.
+// the mouse from the console's input records, under the core's rules (platform/core/core.h);
+// the printer through winspool, loaded only when the reader prints.
 
 #include <windows.h>
 #include <winspool.h>
@@ -13,10 +14,11 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/cleanup.h"
 #include "platform/codepage437.h"
 #include "platform/console.h"
+#include "platform/core/core.h"
 #include "platform/finaltext.h"
-#include "platform/keyqueue.h"
 #include "platform/programname.h"
 #include "platform/windows/consolecodec.h"
 
@@ -24,7 +26,6 @@ static_assert(sizeof(CHAR_INFO) == sizeof(ConsoleCell), "a ConsoleCell is a CHAR
 
 namespace {
 
-constexpr ULONGLONG framesApartMs = 16;  // a long job shows at most about 60 frames a second
 constexpr uint8_t ctrlX = 24;
 
 struct Console {
@@ -38,12 +39,7 @@ struct Console {
     std::array<ConsoleCell, pageCells> shown{};
     bool shownKnown = false;
     int cursorCol = -1, cursorRow = -1, cursorVisible = -1;
-    KeyQueue keys;
-    int motion = 0;
     MouseTracker mouse;
-    ULONGLONG lastFrameMs = 0;
-    HANDLE printer = nullptr;
-    bool jobShown = false;
 };
 
 Console con;
@@ -65,6 +61,7 @@ BOOL WINAPI onControl(DWORD event) {
         return TRUE;
     }
     // The window is closing, or the session ending: the console goes back as it was.
+    runCleanupSteps();
     restoreConsole();
     return FALSE;
 }
@@ -111,17 +108,23 @@ Console& ownConsole() {
     return con;
 }
 
+// The rows that changed since the last frame, written in one call as the band from the first
+// of them to the last: a console write costs far more than the cells it carries.
 void present() {
     Console& c = ownConsole();
     std::array<ConsoleCell, pageCells> cells;
     pageToConsoleCells(textPage, cells.data());
+    int first = 25, last = -1;
     for (int row = 0; row < 25; ++row) {
-        const auto first = cells.begin() + row * 80;
-        if (c.shownKnown && std::equal(first, first + 80, c.shown.begin() + row * 80)) continue;
-        CHAR_INFO line[80];
-        std::memcpy(line, &*first, sizeof line);
-        SMALL_RECT rect{0, static_cast<SHORT>(row), 79, static_cast<SHORT>(row)};
-        WriteConsoleOutputW(c.screen, line, COORD{80, 1}, COORD{0, 0}, &rect);
+        const auto at = cells.begin() + row * 80;
+        if (c.shownKnown && std::equal(at, at + 80, c.shown.begin() + row * 80)) continue;
+        first = std::min(first, row);
+        last = row;
+    }
+    if (last >= 0) {
+        SMALL_RECT rect{0, static_cast<SHORT>(first), 79, static_cast<SHORT>(last)};
+        WriteConsoleOutputW(c.screen, reinterpret_cast<const CHAR_INFO*>(&cells[first * 80]),
+                            COORD{80, static_cast<SHORT>(last - first + 1)}, COORD{0, 0}, &rect);
     }
     c.shown = cells;
     c.shownKnown = true;
@@ -137,66 +140,128 @@ void present() {
         SetConsoleCursorInfo(c.screen, &cursor);
         c.cursorVisible = visible;
     }
-    c.lastFrameMs = GetTickCount64();
-}
-
-void presentIfDue() {
-    if (GetTickCount64() - ownConsole().lastFrameMs >= framesApartMs) present();
 }
 
 void take(const INPUT_RECORD& record) {
     if (record.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        const std::string bytes = keyBytes(
-            {key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode, key.wVirtualScanCode,
-             static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
-        for (const char byte : bytes) con.keys.push_back(static_cast<uint8_t>(byte));
+        takeKeys(keyBytes({key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode,
+                           key.wVirtualScanCode, static_cast<char16_t>(key.uChar.UnicodeChar),
+                           key.dwControlKeyState}));
     } else if (record.EventType == MOUSE_EVENT) {
         const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
-        con.motion += verticalMotion(
+        const int rows = verticalMotion(
             con.mouse, {mouse.dwMousePosition.Y, mouse.dwButtonState, mouse.dwEventFlags});
+        if (rows != 0) takeMotion(rows);
     } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
         con.shownKnown = false;  // drawn again whole
     }
 }
 
-// Waits at most timeoutMs (INFINITE: without limit) for the console to say something, and
-// takes in what it says.
-void pumpInput(DWORD timeoutMs) {
-    Console& c = ownConsole();
-    const HANDLE handles[] = {c.input, c.wake};
-    WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
-    for (; ctrlCPending > 0; --ctrlCPending) c.keys.push_back(3);
-    DWORD waiting = 0;
-    while (GetNumberOfConsoleInputEvents(c.input, &waiting) != 0 && waiting > 0) {
-        INPUT_RECORD records[64];
-        DWORD read = 0;
-        if (ReadConsoleInputW(c.input, records, std::min<DWORD>(waiting, 64), &read) == 0) break;
-        for (DWORD i = 0; i < read; ++i) take(records[i]);
-    }
-    if (!c.shownKnown) present();
+// The console is gone (its window closed, its handles broken): nothing can be shown or read.
+[[noreturn]] void consoleLost() {
+    runCleanupSteps();
+    restoreConsole();
+    ExitProcess(1);
 }
 
+// winspool, loaded when the reader first prints: a console program that imports it takes
+// twice as long to start.
+struct Spooler {
+    HMODULE module = nullptr;
+    decltype(&::GetDefaultPrinterW) getDefaultPrinter = nullptr;
+    decltype(&::OpenPrinterW) openPrinter = nullptr;
+    decltype(&::ClosePrinter) closePrinter = nullptr;
+    decltype(&::StartDocPrinterW) startDoc = nullptr;
+    decltype(&::StartPagePrinter) startPage = nullptr;
+    decltype(&::WritePrinter) write = nullptr;
+    decltype(&::EndPagePrinter) endPage = nullptr;
+    decltype(&::EndDocPrinter) endDoc = nullptr;
+    decltype(&::AbortPrinter) abort = nullptr;
+};
+
+template <typename Function>
+bool load(HMODULE module, const char* name, Function& into) {
+    into = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return into != nullptr;
+}
+
+const Spooler* spooler() {
+    static Spooler loaded;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        loaded.module = LoadLibraryW(L"winspool.drv");
+        const HMODULE m = loaded.module;
+        if (m == nullptr || !load(m, "GetDefaultPrinterW", loaded.getDefaultPrinter) ||
+            !load(m, "OpenPrinterW", loaded.openPrinter) ||
+            !load(m, "ClosePrinter", loaded.closePrinter) ||
+            !load(m, "StartDocPrinterW", loaded.startDoc) ||
+            !load(m, "StartPagePrinter", loaded.startPage) ||
+            !load(m, "WritePrinter", loaded.write) || !load(m, "EndPagePrinter", loaded.endPage) ||
+            !load(m, "EndDocPrinter", loaded.endDoc) || !load(m, "AbortPrinter", loaded.abort))
+            loaded.module = nullptr;
+    }
+    return loaded.module != nullptr ? &loaded : nullptr;
+}
+
+struct PrintJob {
+    HANDLE printer = nullptr;
+    bool shown = false;
+};
+PrintJob job;
+
 void closePrinter() {
-    if (con.printer != nullptr) ClosePrinter(con.printer);
-    con.printer = nullptr;
+    if (job.printer != nullptr) spooler()->closePrinter(job.printer);
+    job.printer = nullptr;
 }
 
 // The default printer's name, or empty when there is none.
-std::wstring defaultPrinter() {
+std::wstring defaultPrinter(const Spooler& s) {
     DWORD size = 0;
-    GetDefaultPrinterW(nullptr, &size);
+    s.getDefaultPrinter(nullptr, &size);
     if (size == 0) return L"";
     std::wstring name(size, L'\0');
-    if (GetDefaultPrinterW(name.data(), &size) == 0) return L"";
+    if (s.getDefaultPrinter(name.data(), &size) == 0) return L"";
     name.resize(size > 0 ? size - 1 : 0);
     return name;
 }
 
 }  // namespace
 
-void ringBell() {
+void presentChanges() {
     present();
+}
+
+bool waitForInput(int64_t deadlineMs, Watched) {
+    Console& c = ownConsole();
+    const HANDLE handles[] = {c.input, c.wake};
+    const int64_t left =
+        deadlineMs == waitForever ? -1 : std::max<int64_t>(0, deadlineMs - clockMs());
+    const DWORD timeout =
+        left < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(left, 1 << 30));
+    if (WaitForMultipleObjects(2, handles, FALSE, timeout) == WAIT_FAILED) consoleLost();
+    for (; ctrlCPending > 0; --ctrlCPending) takeKeys("\x03");
+    for (;;) {
+        DWORD waiting = 0;
+        if (GetNumberOfConsoleInputEvents(c.input, &waiting) == 0) consoleLost();
+        if (waiting == 0) break;
+        INPUT_RECORD records[64];
+        DWORD read = 0;
+        if (ReadConsoleInputW(c.input, records, std::min<DWORD>(waiting, 64), &read) == 0)
+            consoleLost();
+        for (DWORD i = 0; i < read; ++i) take(records[i]);
+    }
+    if (!c.shownKnown) present();
+    return false;
+}
+
+int64_t clockMs() {
+    return static_cast<int64_t>(GetTickCount64());
+}
+
+void ringBell() {
+    presentNow();
     MessageBeep(0xFFFFFFFF);
 }
 
@@ -204,7 +269,7 @@ void writeStandardOutput(const char* text) {
     Console& c = ownConsole();
     if (c.stdoutIsConsole) {
         consolePrint(text);
-        present();
+        presentNow();
     } else {
         DWORD written = 0;
         WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, static_cast<DWORD>(std::strlen(text)),
@@ -212,30 +277,8 @@ void writeStandardOutput(const char* text) {
     }
 }
 
-uint8_t readKeyByte() {
-    present();
-    while (con.keys.empty()) pumpInput(INFINITE);
-    return takeFirstKey(con.keys);
-}
-
-bool keyWaiting() {
-    presentIfDue();
-    if (con.keys.empty()) pumpInput(0);
-    return !con.keys.empty();
-}
-
-void showProgress() {
-    presentIfDue();
-}
-
-void delayMilliseconds(uint16_t ms) {
-    present();
-    const ULONGLONG until = GetTickCount64() + ms;
-    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64())
-        pumpInput(static_cast<DWORD>(until - now));
-}
-
 void endProgram(int status) {
+    runCleanupSteps();
     if (opened) {
         restoreConsole();
         // The console keeps what the program said last: the farewell or an error message.
@@ -273,37 +316,31 @@ bool mouseDriverPresent() {
 // The console moves the pointer by character cells; there is no sensitivity to set.
 void setDriverSensitivity(int16_t, int16_t) {}
 
-int16_t readMotionCounter() {
-    present();
-    if (con.motion == 0 && con.keys.empty()) pumpInput(INFINITE);
-    const int motion = con.motion;
-    con.motion = 0;
-    return static_cast<int16_t>(motion);
-}
-
 uint8_t printerStatus() {
-    const std::wstring name = defaultPrinter();
+    const Spooler* s = spooler();
+    const std::wstring name = s != nullptr ? defaultPrinter(*s) : L"";
     if (name.empty()) return printerTimeOut;
     HANDLE printer = nullptr;
-    if (OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &printer, nullptr) == 0)
+    if (s->openPrinter(const_cast<wchar_t*>(name.c_str()), &printer, nullptr) == 0)
         return printerIoError;
-    ClosePrinter(printer);
+    s->closePrinter(printer);
     return printerReadyStatus;
 }
 
 // The document goes to the default printer as it is: RAW, the bytes the program writes.
 uint8_t initialisePrinter() {
-    const std::wstring name = defaultPrinter();
-    con.jobShown = false;
+    const Spooler* s = spooler();
+    const std::wstring name = s != nullptr ? defaultPrinter(*s) : L"";
+    job = PrintJob{};
     if (name.empty() ||
-        OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &con.printer, nullptr) == 0)
+        s->openPrinter(const_cast<wchar_t*>(name.c_str()), &job.printer, nullptr) == 0)
         return printerIoError;
     // The job named as the viewer is.
     wchar_t jobName[MAX_PATH] = L"docviewer";
     MultiByteToWideChar(CP_UTF8, 0, programName(), -1, jobName, MAX_PATH);
     DOC_INFO_1W document{jobName, nullptr, const_cast<wchar_t*>(L"RAW")};
-    if (StartDocPrinterW(con.printer, 1, reinterpret_cast<BYTE*>(&document)) == 0 ||
-        StartPagePrinter(con.printer) == 0) {
+    if (s->startDoc(job.printer, 1, reinterpret_cast<BYTE*>(&document)) == 0 ||
+        s->startPage(job.printer) == 0) {
         closePrinter();
         return printerIoError;
     }
@@ -312,25 +349,26 @@ uint8_t initialisePrinter() {
 
 bool writeToPrinter(const char* bytes, size_t length) {
     // The notice is on screen before the first byte goes out.
-    if (!con.jobShown) present();
-    con.jobShown = true;
+    if (!job.shown) presentNow();
+    job.shown = true;
     DWORD written = 0;
-    return con.printer != nullptr &&
-           WritePrinter(con.printer, const_cast<char*>(bytes), static_cast<DWORD>(length),
-                        &written) != 0 &&
+    return job.printer != nullptr &&
+           spooler()->write(job.printer, const_cast<char*>(bytes), static_cast<DWORD>(length),
+                            &written) != 0 &&
            written == length;
 }
 
 // The spooler takes the job at once; a Ctrl+X typed before it has it still cancels it.
 PrintEnd finishPrinting() {
-    if (con.printer == nullptr) return PrintEnd::failed;
-    pumpInput(0);
-    if (takeWaitingKey(con.keys, ctrlX)) {
-        AbortPrinter(con.printer);
+    if (job.printer == nullptr) return PrintEnd::failed;
+    waitForInput(clockMs());
+    const Spooler& s = *spooler();
+    if (takeWaitingKey(ctrlX)) {
+        s.abort(job.printer);
         closePrinter();
         return PrintEnd::cancelled;
     }
-    const bool printed = EndPagePrinter(con.printer) != 0 && EndDocPrinter(con.printer) != 0;
+    const bool printed = s.endPage(job.printer) != 0 && s.endDoc(job.printer) != 0;
     closePrinter();
     return printed ? PrintEnd::printed : PrintEnd::failed;
 }

@@ -1,0 +1,313 @@
+// The printer of a Unix machine: its print spooler, reached through the standard client
+// (lp, else lpr), started directly with fixed arguments and never through a shell. Every
+// command runs in a process group of its own, ended as a group on every way out, and every
+// wait for one is bounded and keeps the keyboard live.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/cleanup.h"
+#include "platform/core/core.h"
+#include "platform/programname.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr uint8_t ctrlX = 24;
+// What a spooler command may say: an answer longer than any lpstat gives is no answer.
+constexpr size_t longestAnswer = 64 << 10;
+
+// Every spooler command is bounded: a spooler that does not answer is a printer not ready,
+// never a frozen screen. The tests shorten the bounds with DOCVIEWER_SPOOLER_LIMITS=ASK,JOB
+// (milliseconds), so that none of them waits seconds for a spooler that is silent on purpose.
+struct Limits {
+    int askMs = 3000;   // the readiness check, all its questions together
+    int jobMs = 30000;  // a job, from its start until the client has handed it on
+};
+
+const Limits& limits() {
+    static const Limits bounds = [] {
+        Limits read;
+        if (const char* given = std::getenv("DOCVIEWER_SPOOLER_LIMITS")) {
+            int ask = 0, job = 0;
+            if (std::sscanf(given, "%d,%d", &ask, &job) == 2 && ask > 0 && job > 0)
+                read = {ask, job};
+        }
+        return read;
+    }();
+    return bounds;
+}
+
+// The process group of the command running now (a question or the job), for the cleanup a
+// signal runs; 0 when none runs.
+volatile sig_atomic_t runningGroup = 0;
+
+void endRunningGroup() {
+    if (runningGroup > 0) kill(-static_cast<pid_t>(runningGroup), SIGKILL);
+}
+
+// A child's end, seen by the waits: the SIGCHLD handler makes this pipe readable.
+int childEnded[2] = {-1, -1};
+
+void onChildEnd(int) {
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t n = write(childEnded[1], "c", 1);
+    errno = saved;
+}
+
+bool prepare() {
+    if (childEnded[0] >= 0) return true;
+    if (pipe2(childEnded, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = onChildEnd;
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCHLD, &action, nullptr);
+    // A client that goes away before it has read the document is a failed job: its pipe's
+    // refusal must come back as an error, not end the program.
+    signal(SIGPIPE, SIG_IGN);
+    addCleanupStep(endRunningGroup);
+    return true;
+}
+
+bool onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        std::string file = dirs.substr(start, end - start);
+        if (!file.empty() && access((file.append("/").append(name)).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string client() {
+    if (onPath("lp")) return "lp";
+    if (onPath("lpr")) return "lpr";
+    return "";
+}
+
+// The environment with LC_ALL=C, so that the spooler's answers can be read.
+std::vector<char*> plainEnvironment(std::vector<std::string>& storage) {
+    storage.clear();
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("LC_ALL=", 0) != 0) storage.emplace_back(*e);
+    storage.emplace_back("LC_ALL=C");
+    std::vector<char*> pointers;
+    pointers.reserve(storage.size() + 1);
+    for (std::string& entry : storage) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts argv in a process group of its own, with its standard input from inputFd and its
+// standard output into outputFd (-1: /dev/null) and its errors to /dev/null: nothing it says
+// reaches the screen.
+pid_t spawn(const std::vector<std::string>& argv, int inputFd, int outputFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> storage;
+    std::vector<char*> env = plainEnvironment(storage);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (pid > 0) runningGroup = pid;
+    return pid;
+}
+
+// Waits, with the keyboard live, for the child to end until the deadline: its exit status,
+// or -1 when it did not end in time (its group is then ended) or was cancelled by a Ctrl+X,
+// where cancelOnCtrlX says so.
+int reap(pid_t pid, int64_t deadline, bool cancelOnCtrlX, bool& cancelled) {
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return -1;
+        cancelled = cancelOnCtrlX && takeWaitingKey(ctrlX);
+        if (cancelled || clockMs() >= deadline) {
+            kill(-pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            runningGroup = 0;
+            return -1;
+        }
+        if (waitWithKeysLive({childEnded[0], false}, deadline)) {
+            char drain[64];
+            while (read(childEnded[0], drain, sizeof drain) > 0) {
+            }
+        }
+    }
+    // What the client left running in its group ends with it.
+    kill(-pid, SIGKILL);
+    runningGroup = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a spooler command says, up to longestAnswer, within the deadline; empty when it could
+// not run or did not answer in time.
+std::string ask(const std::vector<std::string>& argv, int64_t deadline) {
+    int out[2];
+    if (clockMs() >= deadline || !prepare() || pipe2(out, O_CLOEXEC) != 0) return "";
+    const pid_t pid = spawn(argv, -1, out[1]);
+    close(out[1]);
+    // Only this end waits with the keyboard live; the command writes as it always does.
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    std::string answer;
+    bool closed = false;
+    while (pid > 0 && !closed && answer.size() <= longestAnswer && clockMs() < deadline) {
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n > 0) answer.append(buffer, static_cast<size_t>(n));
+        closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+        if (n < 0 && errno == EAGAIN) waitWithKeysLive({out[0], false}, deadline);
+    }
+    close(out[0]);
+    if (!closed) answer.clear();  // too long, or too late
+    bool cancelled = false;
+    if (pid > 0) reap(pid, closed ? deadline : clockMs(), false, cancelled);
+    return answer;
+}
+
+// The default destination, from "system default destination: NAME".
+std::string defaultDestination(int64_t deadline) {
+    const std::string answer = ask({"lpstat", "-d"}, deadline);
+    const std::string label = "system default destination: ";
+    const size_t at = answer.find(label);
+    if (at == std::string::npos) return "";
+    const size_t start = at + label.size();
+    return answer.substr(start, answer.find_first_of("\r\n", start) - start);
+}
+
+bool destinationTakesJobs(const std::string& name, int64_t deadline) {
+    // Exit codes alone say little: lpstat exits 0 when no scheduler runs at all.
+    const std::string printers = ask({"lpstat", "-p", name}, deadline);
+    const std::string accepting = ask({"lpstat", "-a", name}, deadline);
+    const bool enabled = printers.find("printer " + name + " ") != std::string::npos &&
+                         printers.find("disabled") == std::string::npos;
+    const bool accepts = accepting.find(name + " accepting requests") != std::string::npos;
+    return enabled && accepts;
+}
+
+struct Job {
+    pid_t pid = -1;
+    int input = -1;  // the client's standard input: the document
+    int64_t deadline = 0;
+    bool shown = false;
+    bool failed = false;
+    bool cancelled = false;  // a Ctrl+X came while the client would not take the document
+};
+Job job;
+
+}  // namespace
+
+uint8_t printerStatus() {
+    if (client().empty()) return printerIoError;
+    const int64_t deadline = clockMs() + limits().askMs;
+    const std::string destination = defaultDestination(deadline);
+    if (destination.empty()) return printerTimeOut;
+    return destinationTakesJobs(destination, deadline) ? printerReadyStatus : printerIoError;
+}
+
+uint8_t initialisePrinter() {
+    const std::string name = client();
+    int in[2];
+    if (name.empty() || !prepare() || pipe2(in, O_CLOEXEC) != 0) return printerIoError;
+    // Plain text, so that the spooler formats it for whatever printer it has; the job named
+    // as the viewer is.
+    const std::vector<std::string> argv =
+        name == "lp" ? std::vector<std::string>{"lp",          "-s", "-t",
+                                                programName(), "-o", "document-format=text/plain"}
+                     : std::vector<std::string>{"lpr", "-T", programName(), "-o",
+                                                "document-format=text/plain"};
+    job = Job{};
+    job.pid = spawn(argv, in[0], -1);
+    close(in[0]);
+    if (job.pid < 0) {
+        close(in[1]);
+        return printerIoError;
+    }
+    // The document goes out as the client takes it, the keyboard live while it does not.
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    job.input = in[1];
+    job.deadline = clockMs() + limits().jobMs;
+    return printerReadyStatus;
+}
+
+bool writeToPrinter(const char* bytes, size_t length) {
+    // The notice is on screen before the first byte goes out.
+    if (!job.shown) presentNow();
+    job.shown = true;
+    while (!job.failed && !job.cancelled && length > 0) {
+        const ssize_t n = write(job.input, bytes, length);
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            // A client slower than the program: waited for, but not past the job's bound, and
+            // not once the user has asked to stop; the program takes that Ctrl+X itself.
+            job.cancelled = keyIsWaiting(ctrlX);
+            if (!job.cancelled && !waitWithKeysLive({job.input, true}, job.deadline))
+                job.failed = clockMs() >= job.deadline;
+        } else if (n < 0 && errno != EINTR) {
+            job.failed = true;  // gone (EPIPE): the job is lost
+        }
+    }
+    return !job.failed;
+}
+
+// Waits for the client to end, with the keyboard live: a Ctrl+X, typed now or while the
+// client would not take the document, ends the client before it hands the job on, so
+// nothing is printed.
+PrintEnd finishPrinting() {
+    if (job.pid < 0) return PrintEnd::failed;
+    close(job.input);
+    bool cancelled = job.cancelled;
+    int status = -1;
+    if (cancelled) {
+        reap(job.pid, clockMs(), false, cancelled);
+        cancelled = true;
+    } else {
+        status = reap(job.pid, job.deadline, true, cancelled);
+    }
+    const bool failed = job.failed;
+    job = Job{};
+    if (cancelled) return PrintEnd::cancelled;
+    return status == 0 && !failed ? PrintEnd::printed : PrintEnd::failed;
+}

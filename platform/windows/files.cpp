@@ -1,0 +1,98 @@
+// Files on Windows: a replacement written beside the file and moved into its place, since
+// msvcrt's rename will not replace a file; and writing a descriptor whole.
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/cleanup.h"
+#include "platform/files.h"
+#include "platform/posixio.h"
+
+namespace {
+
+char unfinishedPath[MAX_PATH];
+
+std::wstring wide(const std::string& text) {
+    std::wstring out(text.size() + 1, L'\0');
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
+    out.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    return out;
+}
+
+bool refuse(ReplacingFile& file, const std::string& why) {
+    file.problem = file.path + why;
+    return false;
+}
+
+}  // namespace
+
+bool beginReplacing(ReplacingFile& file, const char* name, mode_t) {
+    file = ReplacingFile{};
+    file.path = name;
+    const DWORD attributes = GetFileAttributesW(wide(file.path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            return refuse(file, " is not a regular file");
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return refuse(file, std::string(": ") + std::strerror(EACCES));
+    }
+    const size_t slash = file.path.find_last_of("/\\");
+    const std::string directory = slash == std::string::npos ? "" : file.path.substr(0, slash + 1);
+    const std::string base = file.path.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (unsigned attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "-%08lx%02u", GetCurrentProcessId(), attempt);
+        file.temporaryPath = directory + "." + base + suffix;
+        file.fd = _wopen(wide(file.temporaryPath).c_str(),
+                         _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    }
+    if (file.fd < 0) return refuse(file, std::string(": ") + std::strerror(errno));
+    addCleanupStep(removeUnfinishedFile);
+    std::snprintf(unfinishedPath, sizeof unfinishedPath, "%s", file.temporaryPath.c_str());
+    return true;
+}
+
+void writeToFile(ReplacingFile& file, const char* bytes, size_t length) {
+    if (!file.failed && !writeAll(file.fd, bytes, length)) file.failed = true;
+}
+
+bool finishReplacing(ReplacingFile& file) {
+    bool complete = !file.failed && _commit(file.fd) == 0;
+    complete = _close(file.fd) == 0 && complete;
+    file.fd = -1;
+    complete = complete && MoveFileExW(wide(file.temporaryPath).c_str(), wide(file.path).c_str(),
+                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!complete) _wunlink(wide(file.temporaryPath).c_str());
+    unfinishedPath[0] = '\0';
+    return complete;
+}
+
+void removeUnfinishedFile() {
+    if (unfinishedPath[0] != '\0') _unlink(unfinishedPath);
+}
+
+// Windows has no sticky shared folders whose links another user lays.
+std::string unsafeLinkOnTheWay(const std::string&) {
+    return "";
+}
+
+bool writeAll(int fd, const void* bytes, size_t length) {
+    const char* p = static_cast<const char*>(bytes);
+    while (length > 0) {
+        const int n =
+            _write(fd, p, static_cast<unsigned>(length < 0x40000000 ? length : 0x40000000));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
