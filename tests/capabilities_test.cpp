@@ -25,9 +25,11 @@ TEST(TerminalAnswers, ModeRepliesDecideAndSilenceFallsBackToTheTerminalType) {
     const Case cases[] = {
         {{mode(1003, 2), mode(1006, 2), mode(2026, 2)}, true, "xterm-256color", true, true},
         {{mode(1003, 0), mode(1006, 0), mode(2026, 0)}, true, "xterm-256color", false, false},
-        {{mode(1003, 1)}, true, "linux", true, false},  // the terminal's word beats its name
+        {{mode(1006, 1)}, true, "linux", true, false},  // the terminal's word beats its name
+        {{mode(1003, 1), mode(1006, 0)}, true, "xterm", false, false},  // motion, but no SGR
         {{}, true, "tmux-256color", true, false},       // tmux 3.3a ignores DECRQM
-        {{}, true, "screen", true, false},
+        {{}, true, "screen", false, false},  // screen before 4.7 reports only as X10
+        {{}, true, "rxvt-unicode-256color", false, false},
         {{}, true, "st", true, false},
         {{}, true, "linux", false, false},
         {{}, true, "vt100", false, false},

@@ -154,8 +154,9 @@ TEST(InputDecoder, AnUnendedPasteEndsAfterAShortSilence) {
     EXPECT_EQ(out.keys, "pasted");
     decodeInput(decoder, "\x1b[B", 1000 + pasteSilenceMs - 1, out);  // still the paste
     EXPECT_EQ(out.keys, "pasted");
+    // What is not the paste's own (a key it drops, a mouse report) keeps it open no longer.
     ASSERT_TRUE(inputDeadline(decoder).has_value());
-    EXPECT_EQ(*inputDeadline(decoder), 1000 + 2 * pasteSilenceMs - 1);
+    EXPECT_EQ(*inputDeadline(decoder), 1000 + pasteSilenceMs);
     expireInput(decoder, *inputDeadline(decoder), out);
     EXPECT_FALSE(inputDeadline(decoder).has_value());
     decodeInput(decoder, "\r\x1b[A", 5000, out);
@@ -164,4 +165,30 @@ TEST(InputDecoder, AnUnendedPasteEndsAfterAShortSilence) {
     decodeInput(decoder, "\x1b[200~x", 6000, out);
     decodeInput(decoder, "\r", 6000 + pasteSilenceMs, out);
     EXPECT_EQ(out.keys, "pasted\r" + ext(72) + "x\r");
+}
+
+// The mouse moved during an unended paste: the paste still ends after its own silence.
+TEST(InputDecoder, MouseMotionDoesNotKeepAPasteOpen) {
+    InputDecoder decoder;
+    DecodedInput out;
+    decodeInput(decoder, "\x1b[200~abc", 0, out);
+    for (int64_t t = 50; t < 1000; t += 50) decodeInput(decoder, "\x1b[<35;10;7M", t, out);
+    decodeInput(decoder, "x", 1000, out);
+    EXPECT_EQ(out.keys, "abcx");
+}
+
+// Mouse reports of terminals without SGR reporting are taken whole and give no key: X10's
+// (ESC [ M and three raw bytes, even split across reads) and rxvt's 1015 ones.
+TEST(InputDecoder, X10And1015MouseReportsAreTakenWhole) {
+    EXPECT_EQ(decodeAll("\x1b[M !!a\x1b[M#\xFF\xF0"
+                        "b")
+                  .keys,
+              "ab");
+    EXPECT_EQ(decodeAll("\x1b[32;10;5Mc\x1b[35;200;1Md").keys, "cd");
+    InputDecoder decoder;
+    DecodedInput out;
+    decodeInput(decoder, "\x1b[M ", 0, out);
+    decodeInput(decoder, "!", 1, out);
+    decodeInput(decoder, "!e", 2, out);
+    EXPECT_EQ(out.keys, "e");
 }

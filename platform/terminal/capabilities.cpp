@@ -4,11 +4,13 @@
 
 namespace {
 
-// Terminal types that report the mouse in SGR form; linux, vt100, dumb and the like do not.
+// Terminal types known to report the mouse in SGR form, for a terminal that answers the device
+// attributes but not the mode queries (tmux). screen before 4.7 and some rxvt report in the X10
+// form only, which cannot give a row past 223: they are not among them.
 bool typeReportsMouse(std::string_view name) {
     constexpr std::string_view families[] = {
-        "xterm", "tmux",    "screen", "rxvt",  "vte",    "gnome", "konsole", "alacritty", "kitty",
-        "foot",  "wezterm", "st-",    "putty", "mintty", "iterm", "contour", "ghostty",   "rio"};
+        "xterm",   "tmux", "vte",   "gnome",  "konsole", "alacritty", "kitty",   "foot",
+        "wezterm", "st-",  "putty", "mintty", "iterm",   "contour",   "ghostty", "rio"};
     if (name == "st") return true;
     for (const std::string_view family : families)
         if (name.starts_with(family)) return true;
@@ -49,9 +51,9 @@ TerminalAnswers readAnswers(const std::vector<TerminalReply>& replies, bool answ
             if (reply.second == probeCol + 1) repeat = false;
         }
         if (reply.kind != TerminalReply::Kind::modeReport) continue;
-        if (reply.first == 1003 || reply.first == 1006) {
+        if (reply.first == 1006) {
             modeAnswered = true;
-            mouseRecognised = mouseRecognised || reply.second != 0;
+            mouseRecognised = reply.second != 0;
         } else if (reply.first == 2026) {
             synchronized = reply.second == 1 || reply.second == 2;
         }

@@ -31,8 +31,9 @@ struct TerminalAnswers {
 
 // From the replies to the queries: the mode queries (1003, 1006, 2026), the cursor report
 // after the REP probe that began at column probeCol (0: no probe was made), and the device
-// attributes. A mode reply decides; a terminal that answered only the device attributes is
-// judged by its type; one that answered nothing has no mouse. REP works when the probe's one
+// attributes. The mouse is reported only in SGR form: the reply for mode 1006 decides; a
+// terminal that answered only the device attributes is judged by its type; one that answered
+// nothing has no mouse. REP works when the probe's one
 // repeated cell moved the cursor two columns, and is trusted by type when nothing said.
 TerminalAnswers readAnswers(const std::vector<TerminalReply>& replies, bool answeredAttributes,
                             const char* termName, int probeCol);

@@ -135,9 +135,15 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
         mapSequence(decoder, Form::csiLetter, csi.final, out);
 }
 
-// ESC [ ...: parameters, intermediates, one final byte.
+// ESC [ ...: parameters, intermediates, one final byte. ESC [ M alone begins an X10 mouse
+// report (terminals without SGR reporting), whose three bytes follow raw: the report is taken
+// whole and gives nothing.
 Token parseCsi(std::string_view in, size_t start, Csi& csi) {
     size_t i = start + 2;
+    if (i < in.size() && in[i] == 'M') {
+        if (i + 3 >= in.size()) return {Parse::incomplete, 0};
+        return {Parse::complete, i + 4 - start};
+    }
     if (i < in.size() && in[i] == '[') {  // the Linux console's F1 to F5: ESC [ [ A..E
         if (i + 1 >= in.size()) return {Parse::incomplete, 0};
         csi.final = in[i + 1];
@@ -269,8 +275,9 @@ size_t skipRest(InputDecoder& decoder, std::string_view bytes) {
 }  // namespace
 
 void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, DecodedInput& out) {
-    if (decoder.pasting && nowMs >= decoder.lastInputMs + pasteSilenceMs) decoder.pasting = false;
-    decoder.lastInputMs = nowMs;
+    if (decoder.pasting && nowMs >= decoder.pasteBytesMs + pasteSilenceMs) decoder.pasting = false;
+    const bool pastingBefore = decoder.pasting;
+    const size_t keysBefore = out.keys.size();
     bytes.remove_prefix(skipRest(decoder, bytes));
     if (decoder.pending.empty()) decoder.pendingSinceMs = nowMs;
     decoder.pending.append(bytes);
@@ -285,6 +292,10 @@ void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, D
         decoder.pending.erase(0, pos);
         decoder.pendingSinceMs = nowMs;
     }
+    // Only the paste's own bytes keep it open: mouse reports or anything else that comes
+    // meanwhile do not.
+    if (decoder.pasting && (!pastingBefore || out.keys.size() > keysBefore))
+        decoder.pasteBytesMs = nowMs;
     if (decoder.pending.size() > longestPending) {
         const bool isString = decoder.pending[1] != '[';
         // A string that waits on a last ESC ends there: the ESC begins whatever follows.
@@ -298,7 +309,7 @@ void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, D
 
 std::optional<int64_t> inputDeadline(const InputDecoder& decoder) {
     std::optional<int64_t> deadline;
-    if (decoder.pasting) deadline = decoder.lastInputMs + pasteSilenceMs;
+    if (decoder.pasting) deadline = decoder.pasteBytesMs + pasteSilenceMs;
     if (!decoder.pending.empty() &&
         (!deadline || decoder.pendingSinceMs + escapeTimeoutMs < *deadline))
         deadline = decoder.pendingSinceMs + escapeTimeoutMs;
@@ -307,7 +318,7 @@ std::optional<int64_t> inputDeadline(const InputDecoder& decoder) {
 
 void expireInput(InputDecoder& decoder, int64_t nowMs, DecodedInput& out) {
     // A paste whose end marker never came ends with the silence after it.
-    if (decoder.pasting && nowMs >= decoder.lastInputMs + pasteSilenceMs) decoder.pasting = false;
+    if (decoder.pasting && nowMs >= decoder.pasteBytesMs + pasteSilenceMs) decoder.pasting = false;
     if (decoder.pending.empty() || nowMs < decoder.pendingSinceMs + escapeTimeoutMs) return;
     if (decoder.pending == "\x1b") emitKey(decoder, out, "\x1b");
     decoder.pending.clear();

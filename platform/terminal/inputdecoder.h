@@ -34,7 +34,7 @@ struct InputDecoder {
     std::string pending;  // the start of a sequence that has not ended yet
     int64_t pendingSinceMs = 0;
     bool pasting = false;
-    int64_t lastInputMs = 0;
+    int64_t pasteBytesMs = 0;  // when the paste last brought bytes of its own
     // A sequence or string too long to be anything of ours is skipped to its end, not held.
     enum class Skipping : uint8_t { nothing, sequence, string } skipping = Skipping::nothing;
     int pointerRow = 0;  // row of the last pointer report; 0 before the first

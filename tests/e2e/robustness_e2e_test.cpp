@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,6 +120,76 @@ TEST(TerminalInTmux, AStandardOutputNobodyReadsEndsNothing) {
     ASSERT_TRUE(tmux.waitFor(scrolledOneLine));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
     expectTerminalBack(tmux);
+}
+
+// Two ending signals close together (some tens to hundreds of microseconds apart, while the
+// first gives the terminal back): the second waits until that is done, whatever their order.
+TEST(TerminalInTmux, TwoEndingSignalsAtOnceStillGiveTheTerminalBack) {
+    const std::pair<int, int> pairs[] = {{SIGTERM, SIGTERM}, {SIGTERM, SIGHUP}, {SIGINT, SIGTERM}};
+    for (int run = 0; run < 24; ++run) {
+        const auto [first, second] = pairs[run % 3];
+        Tmux tmux(80, 25);
+        tmux.start(recordedViewer(tmux));
+        ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
+        const pid_t pid = viewerPid(tmux);
+        kill(pid, first);
+        std::this_thread::sleep_for(std::chrono::microseconds(25 * (run % 12)));
+        kill(pid, second);
+        const std::optional<int> status = tmux.exitStatus();
+        ASSERT_TRUE(status.has_value()) << "run " << run;
+        EXPECT_TRUE(*status == 128 + first || *status == 128 + second) << *status;
+        expectTerminalBack(tmux);
+    }
+}
+
+// A terminal that has stopped reading cannot hold the program: once the viewer is blocked
+// writing a frame nobody takes, an ending signal still ends it, with its modes given back.
+TEST(TerminalOnAPty, ATerminalThatStopsReadingCannotHoldTheProgram) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    winsize size{25, 80, 0, 0};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int slave = open(slaveName.c_str(), O_RDWR);
+        ioctl(slave, TIOCSCTTY, 0);
+        ioctl(slave, TIOCSWINSZ, &size);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        setenv("TERM", "xterm", 1);
+        execl(VIEWER, VIEWER, nullptr);
+        _exit(127);
+    }
+    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    termios before{};
+    for (int i = 0; i < 500 && tcgetattr(slave, &before) == 0 && (before.c_lflag & ICANON); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until it is raw
+    // Pages on and back, until the viewer waits in a write the terminal never takes.
+    const auto blockedInWrite = [pid] {
+        return readFile("/proc/" + std::to_string(pid) + "/syscall").rfind("1 ", 0) == 0;
+    };
+    const auto until = std::chrono::steady_clock::now() + patience;
+    for (int key = 0; !blockedInWrite() && std::chrono::steady_clock::now() < until; ++key) {
+        const char* keys[] = {"\r", "\x1b[6~", "\x1b[5~", "\x1b[F", "\x1b[H"};
+        if (write(master, keys[key % 5], std::strlen(keys[key % 5])) < 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(blockedInWrite()) << "the terminal's buffer never filled";
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WIFSIGNALED(status)) kill(pid, SIGKILL), waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "held by its terminal";
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal was left raw";
+    close(slave);
+    close(master);
 }
 
 TEST(TerminalInTmux, AStopGivesTheTerminalBackAndFgTakesItAgain) {
