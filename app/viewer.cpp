@@ -1,6 +1,6 @@
 #include "app/viewer.h"
 
-#include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include "app/document.h"
@@ -29,9 +29,7 @@ bool lastLineShown() {
 // has no such ratio (it would divide by zero); like every other short document it shows 100.
 double percentRead() {
     if (lastLine == 0) return 100.0;
-    const auto lastShown = static_cast<int16_t>(topLine + pageLines - 1);
-    return static_cast<double>(static_cast<float>(lastShown) * 100.0f /
-                               static_cast<float>(lastLine));
+    return percentShown(static_cast<int16_t>(topLine + pageLines - 1), lastLine);
 }
 
 void writeDocumentRow(int16_t line, int16_t row) {
@@ -127,12 +125,28 @@ void pageUp() {
     showPage(topLine);
 }
 
+double percentShown(int16_t lastShown, int16_t lastOfDocument) {
+    return static_cast<double>(static_cast<float>(lastShown) * 100.0f /
+                               static_cast<float>(lastOfDocument));
+}
+
+// nearbyint rounds as the default rounding mode does, halves to even, as printf does for a
+// double that is exactly a half: no formatting machinery for three digits a key.
+std::array<char, 4> percentFigure(double figure) {
+    auto whole = static_cast<int>(std::nearbyint(figure));
+    std::array<char, 4> text = {' ', ' ', ' ', '\0'};
+    for (int at = 2; at >= 0; --at) {
+        text[static_cast<size_t>(at)] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+        if (whole == 0) break;
+    }
+    return text;
+}
+
 void showPercentRead(double figure) {
     statusWindow->moveTo(77, 1);
     setTextAttribute(makeAttribute(0, 7));
-    char text[32];
-    std::snprintf(text, sizeof text, "%3.0f", figure);
-    consolePrint(text);
+    consolePrint(percentFigure(figure).data());
 }
 
 KeyCode readViewerKey() {

@@ -98,6 +98,26 @@ TEST(Viewer, FigureRoundsHalvesToEven) {
     EXPECT_EQ(attributeAt(77, 2), 0x70);
 }
 
+// The figure is written without printf, exactly as "%3.0f" writes it, for every figure a viewer
+// of up to 1,500 lines shows, and the first, middle and last ones of every longer document.
+TEST(Viewer, TheFigureIsWhatPrintfWouldWrite) {
+    const auto check = [](int16_t lastShown, int16_t last) {
+        const double figure = percentShown(lastShown, last);
+        char want[8];
+        std::snprintf(want, sizeof want, "%3.0f", figure);
+        const std::array<char, 4> got = percentFigure(figure);
+        if (std::string(got.data()) != want)
+            ADD_FAILURE() << lastShown << " of " << last << ": " << got.data() << " for " << want;
+        return std::string(got.data()) == want;
+    };
+    for (int16_t last = 1; last <= 1500; ++last)
+        for (int16_t lastShown = 0; lastShown <= last; ++lastShown)
+            if (!check(lastShown, last)) return;
+    for (int last = 1501; last <= 32766; ++last)
+        for (const int lastShown : {21, last / 2, last - 1, last})
+            if (!check(static_cast<int16_t>(lastShown), static_cast<int16_t>(last))) return;
+}
+
 TEST(Viewer, ShortDocumentsNeverMoveAndShowOneHundred) {
     for (const int lines : {22, 5, 1, 0}) {
         startWithDocument(numberedLines(lines));
