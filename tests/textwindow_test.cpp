@@ -213,3 +213,47 @@ TEST_F(TextWindowTest, NothingIsWrittenOffThePage) {
         ASSERT_EQ(adapterMemory[i], 0x55) << i;
     EXPECT_EQ(screenRow(25).substr(74, 6), "past t");
 }
+
+// A string is written as its characters one by one would be, wherever it starts: past either
+// end of the page, from a centred column left of the window (a text wider than it), and across
+// column 0, which is the window's cursor.
+TEST_F(TextWindowTest, StringsLandWhereTheirCharactersOneByOneWould) {
+    const std::string wide(90, 'w');
+    struct Case {
+        int16_t col, row;
+        const char* text;
+        int16_t fieldWidth;
+    };
+    const Case cases[] = {
+        {1, 1, "abc", 10},
+        {75, 22, "past the end", 20},
+        {0, 5, wide.c_str(), 95},
+        {-4, 2, "abcdef", 9},
+        {-20, 3, "ab", 30},
+        {3, -6, "before the page", 70},
+        {0, 4, wide.c_str() + 28, 70},  // 62 columns: centred on column 0, the cursor
+        {0, 6, "", 12},                 // the fill's first column is 0
+    };
+    for (const Case& c : cases) {
+        clearedPage();
+        TextWindow w(2, 3, 60, 20, 14, 1);
+        w.moveTo(7, 9);
+        w.putStringPadded(c.text, c.col, c.row, c.fieldWidth, '.');
+        const std::vector<uint8_t> written(textPage, textPage + pageBytes);
+        w.putChar('!', 0, 0);
+        const std::vector<uint8_t> withCursor(textPage, textPage + pageBytes);
+
+        clearedPage();
+        TextWindow byChar(2, 3, 60, 20, 14, 1);
+        byChar.moveTo(7, 9);
+        int16_t col = c.col == 0 ? byChar.centerColumn(c.text) : c.col;
+        for (const char* p = c.text; *p != '\0'; ++p, ++col)
+            byChar.putChar(static_cast<uint8_t>(*p), col, c.row);
+        const int16_t length = static_cast<int16_t>(std::strlen(c.text));
+        for (int k = 0; k < c.fieldWidth - length; ++k)
+            byChar.putChar('.', static_cast<int16_t>(c.col + length + k), c.row);
+        EXPECT_EQ(written, std::vector<uint8_t>(textPage, textPage + pageBytes)) << c.text;
+        byChar.putChar('!', 0, 0);
+        EXPECT_EQ(withCursor, std::vector<uint8_t>(textPage, textPage + pageBytes)) << c.text;
+    }
+}

@@ -1,5 +1,6 @@
 #include "window/textwindow.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,11 +16,43 @@ TextWindow screenWindow(0, 0, 80, 25, 0, 1);
 
 namespace {
 
-// Every write goes through here: a cell off the visible page is never touched.
+// Every write goes through here or putRun: a cell off the visible page is never touched.
 void writeCell(int index, uint8_t ch, uint8_t attribute) {
     if (index < 0 || index >= pageCells) return;
     textPage[2 * index] = ch;
     textPage[2 * index + 1] = attribute;
+}
+
+// count cells of the window's row from col on, as putChar writes them one by one: glyph k is
+// glyphs[k], or fill where glyphs is null. putChar leaves the window's cursor on the cell after
+// the one it wrote, and column 0 is that cursor, so that the cells of a run are consecutive
+// except after a first column of 0: one bounds check a run instead of one a cell.
+void putRun(TextWindow& window, const char* glyphs, uint8_t fill, int count, int16_t col,
+            int16_t row) {
+    if (count <= 0) return;
+    if (col == 0) {
+        window.putChar(glyphs == nullptr ? fill : static_cast<uint8_t>(glyphs[0]), 0, row);
+        putRun(window, glyphs == nullptr ? nullptr : glyphs + 1, fill, count - 1, 1, row);
+        return;
+    }
+    const int index =
+        cellOffset(static_cast<int16_t>(window.left + col), static_cast<int16_t>(window.top + row));
+    const int first = index < 0 ? -index : 0;
+    const int end = index + count > pageCells ? pageCells - index : count;
+    const auto attribute = static_cast<uint8_t>(window.attribute);
+    uint8_t* cell = textPage + 2 * index;
+    if (glyphs == nullptr) {
+        // A fill is most of a short line's row: four cells a store.
+        const std::array<uint8_t, 8> four = {fill, attribute, fill, attribute,
+                                             fill, attribute, fill, attribute};
+        int k = first;
+        for (; k + 4 <= end; k += 4) std::memcpy(cell + 2 * k, four.data(), four.size());
+        for (; k < end; ++k) cell[2 * k] = fill, cell[2 * k + 1] = attribute;
+    } else {
+        for (int k = first; k < end; ++k)
+            cell[2 * k] = static_cast<uint8_t>(glyphs[k]), cell[2 * k + 1] = attribute;
+    }
+    window.cursor = static_cast<int16_t>(index + count);
 }
 
 int16_t textLength(const char* text) {
@@ -101,7 +134,7 @@ void TextWindow::paintBackground(int16_t col, int16_t row, int16_t bg, int16_t l
 
 void TextWindow::putString(const char* text, int16_t col, int16_t row) {
     if (col == 0) col = centerColumn(text);
-    for (const char* p = text; *p != '\0'; ++p, ++col) putChar(static_cast<uint8_t>(*p), col, row);
+    putRun(*this, text, 0, textLength(text), col, row);
 }
 
 void TextWindow::putStringColored(const char* text, int16_t col, int16_t row, int16_t fg,
@@ -116,8 +149,8 @@ void TextWindow::putStringPadded(const char* text, int16_t col, int16_t row, int
     putString(text, col, row);
     const int16_t length = textLength(text);
     const uint8_t fill = pad == 0 ? fillChar : pad;
-    for (int k = 0; k < fieldWidth - length; ++k)
-        putChar(fill, static_cast<int16_t>(col + length + k), row);
+    // The fill's columns count from col as given, even where the text was centred.
+    putRun(*this, nullptr, fill, fieldWidth - length, static_cast<int16_t>(col + length), row);
 }
 
 void TextWindow::putCodedString(const char* text, int16_t col, int16_t row) {
