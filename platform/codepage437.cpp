@@ -51,27 +51,31 @@ constexpr std::array<Alias, 4> aliases = {{
     {U'\u2208', 0xEE},  // ∈ for ε
 }};
 
-struct GlyphTable {
-    std::array<std::string, 256> utf8;
-    GlyphTable() {
-        for (size_t i = 0; i < 256; ++i) appendUtf8(utf8[i], glyphs[i]);
-    }
-};
-
-const GlyphTable& glyphTable() {
-    static const GlyphTable table;
-    return table;
-}
-
 }  // namespace
 
 char32_t glyphOf(uint8_t byte) {
     return glyphs[byte];
 }
 
-std::string_view glyphUtf8(uint8_t byte) {
-    return glyphTable().utf8[byte];
-}
+constexpr std::array<Utf8Glyph, 256> utf8Glyphs = [] {
+    std::array<Utf8Glyph, 256> table{};
+    for (size_t i = 0; i < table.size(); ++i) {
+        const char32_t ch = glyphs[i];
+        Utf8Glyph& glyph = table[i];
+        if (ch < 0x80) {
+            glyph = {{static_cast<char>(ch)}, 1};
+        } else if (ch < 0x800) {
+            glyph = {{static_cast<char>(0xC0 | (ch >> 6)), static_cast<char>(0x80 | (ch & 0x3F))},
+                     2};
+        } else {
+            glyph = {
+                {static_cast<char>(0xE0 | (ch >> 12)), static_cast<char>(0x80 | ((ch >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (ch & 0x3F))},
+                3};
+        }
+    }
+    return table;
+}();
 
 int printableByteOf(char32_t ch) {
     if (ch >= 0x20 && ch <= 0x7E) return static_cast<int>(ch);

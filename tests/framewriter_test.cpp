@@ -162,7 +162,6 @@ TEST(FrameWriter, ALargerTerminalShowsThePageCentredOnBlack) {
             }
         }
     EXPECT_EQ(terminal.at(10, 3).glyph, "A");
-    EXPECT_EQ(screen.cells[0], 'A' | 0x1E << 8);
     EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "");
 }
 
@@ -179,30 +178,9 @@ TEST(FrameWriter, AnyTerminalSizeCostsBoundedMemoryAndBytes) {
             resetScreen(screen, cols, rows);
             const std::string frame = encodeFrame(screen, page.view(), {}, options);
             EXPECT_LT(frame.size(), 200000u) << cols << " x " << rows;
-            EXPECT_EQ(screen.cells.size(), 2000u);
             EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
         }
     }
-    TerminalScreen screen;
-    resetScreen(screen, 10000, 10000);
-    encodeFrame(screen, page.view(), {}, FrameOptions{});
-    resetScreen(screen, 80, 25);
-    EXPECT_LE(screen.cells.capacity(), 2000u);
-}
-
-// A present point with nothing new makes no frame: one Down encodes one frame, not three.
-TEST(FrameWriter, AFrameIsNeededOnlyWhenSomethingChanged) {
-    Page page;
-    TerminalScreen screen = showing(page);
-    EXPECT_FALSE(frameNeeded(screen, page.view(), {}));
-    EXPECT_TRUE(frameNeeded(screen, page.view(), {{1, 25, -1}}));
-    EXPECT_TRUE(frameNeeded(screen, page.view(true), {}));
-    page.set(80, 25, 'x', 0x07);
-    EXPECT_TRUE(frameNeeded(screen, page.view(), {}));
-    encodeFrame(screen, page.view(), {}, FrameOptions{});
-    EXPECT_FALSE(frameNeeded(screen, page.view(), {}));
-    resetScreen(screen, 80, 25);
-    EXPECT_TRUE(frameNeeded(screen, page.view(), {}));
 }
 
 TEST(FrameWriter, TheFinalTextIsTheRowsThatHoldTextInTheirColours) {
@@ -233,9 +211,9 @@ TEST(FrameWriter, ASmallTerminalGetsANoticeAndAFullRedrawAfterwards) {
     resetScreen(screen, 80, 25);
     Page page;
     const std::string frame = encodeFrame(screen, page.view(), {}, FrameOptions{});
-    EXPECT_EQ(std::count(screen.cells.begin(), screen.cells.end(), unknownCell), 0);
-    EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);  // no surround to erase
-    EXPECT_LT(frame.size(), 400u);                        // 25 rows of spaces, one repeat each
+    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "");  // all of it is known
+    EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);                  // no surround to erase
+    EXPECT_LT(frame.size(), 400u);  // 25 rows of spaces, one repeat each
 }
 
 TEST(FrameWriter, SynchronizedOutputWrapsAFrameThatSaysSomething) {
@@ -248,16 +226,16 @@ TEST(FrameWriter, SynchronizedOutputWrapsAFrameThatSaysSomething) {
     EXPECT_EQ(encodeFrame(screen, page.view(), {}, sync), "\x1b[?2026h\x1b[1;2Hz\x1b[?2026l");
 }
 
-TEST(FrameWriter, TheRepeatProbeLeavesItsCellsToTheNextFrame) {
+TEST(FrameWriter, TheRepeatProbeLeavesItsRowToTheNextFrame) {
     Page page;
     page.set(1, 25, ' ', 0x07);
     TerminalScreen screen = showing(page, 100, 31);
     const RepeatProbe probe = encodeRepeatProbe(screen, page.cells.data(), FrameOptions{});
     EXPECT_EQ(probe.col, 11);
     EXPECT_EQ(probe.bytes, "\x1b[89D\x1b[0;38;2;170;170;170;48;2;0;0;0m \x1b[b\x1b[6n");
-    // Whatever the terminal made of the probe, the next frame writes both cells again.
+    // Whatever the terminal made of the probe, the next frame writes its row again.
     const std::string frame = encodeFrame(screen, page.view(), {}, FrameOptions{});
-    EXPECT_EQ(frame, "\x1b[28;11H  ");
+    EXPECT_EQ(frame, "\x1b[28;11H \x1b[79b");
 }
 
 namespace {

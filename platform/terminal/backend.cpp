@@ -195,8 +195,7 @@ void presentChanges() {
     } else {
         const PageView view{textPage, console.cursorCol, console.cursorRow,
                             console.cursorShape == CursorShape::normal};
-        if (frameNeeded(t.shown, view, t.shifts))
-            encodeFrame(t.shown, view, t.shifts, t.options, t.frame);
+        encodeFrame(t.shown, view, t.shifts, t.options, t.frame);
     }
     t.shifts.clear();
     if (!t.frame.empty()) send(t.frame);

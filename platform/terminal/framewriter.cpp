@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -213,28 +214,22 @@ void showMargins(std::string& out, TerminalScreen& screen, int pageRow,
                screen.cols - pageLeft(screen) - pageCols, options);
 }
 
-// The last frame's page moves with the terminal's rows, so that rows the scroll carried along
-// need no second look. The rows a scroll opens are unknown, margins included.
+// What the terminal shows moves with its rows: the slots rotate with the rows, so that rows the
+// scroll carried along need no second look. The rows a scroll opens are unknown, margins
+// included.
 void shiftKnownRows(TerminalScreen& screen, const RowShift& shift) {
     const int count = shift.delta < 0 ? -shift.delta : shift.delta;
     const int first = shift.top - 1, last = shift.bottom - 1;
-    const auto moveRows = [&](auto& rows, size_t rowSize, auto opened) {
-        const auto at = [&](int row) {
-            return rows.begin() + static_cast<ptrdiff_t>(row * rowSize);
-        };
-        if (shift.delta < 0) {
-            std::copy(at(first + count), at(last + 1), at(first));
-            std::fill(at(last + 1 - count), at(last + 1), opened);
-        } else {
-            std::copy_backward(at(first), at(last + 1 - count), at(last + 1));
-            std::fill(at(first), at(first + count), opened);
-        }
+    const auto rotate = [&](auto& rows) {
+        const auto begin = rows.begin() + first, end = rows.begin() + last + 1;
+        std::rotate(begin, shift.delta < 0 ? begin + count : end - count, end);
     };
-    moveRows(screen.cells, pageCols, unknownCell);
-    moveRows(screen.marginsShown, 1, false);
-    if (screen.presentedPage.empty()) return;
-    moveRows(screen.presentedPage, 2 * pageCols, uint8_t{0});
-    moveRows(screen.rowPresented, 1, false);
+    rotate(screen.slotOf);
+    rotate(screen.rowKnown);
+    rotate(screen.marginsShown);
+    const int opened = shift.delta < 0 ? last + 1 - count : first;
+    std::fill_n(screen.rowKnown.begin() + opened, count, false);
+    std::fill_n(screen.marginsShown.begin() + opened, count, false);
 }
 
 // The terminal's own line insert and delete move the rows.
@@ -264,62 +259,144 @@ void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift)
     shiftKnownRows(screen, shift);
 }
 
-// Writes cells first..last of one page row, sending runs of equal cells with REP.
-void writeSpan(std::string& out, TerminalScreen& screen, const uint16_t* want, int pageRow,
+uint8_t* shownRow(TerminalScreen& screen, int pageRow) {
+    return screen.cells.data() + 2 * pageCols * screen.slotOf[static_cast<size_t>(pageRow)];
+}
+
+// A cell of a row in the page's layout, glyph and attribute as one value to compare: one load.
+uint16_t cellAt(const uint8_t* row, int col) {
+    uint16_t cell;
+    std::memcpy(&cell, row + 2 * col, sizeof cell);
+    return cell;
+}
+
+// Writes cells first..last of one page row, sending runs of equal cells with REP. The glyphs
+// of one colour gather in a buffer, so that the frame grows once per colour, not per cell.
+void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, int pageRow,
                int first, int last, const FrameOptions& options) {
+    hideCursor(out, screen);
     moveCursor(out, screen, pageLeft(screen) + first, pageTop(screen) + pageRow);
-    uint16_t* shown = screen.cells.data() + pageRow * pageCols;
-    for (int col = first; col <= last;) {
-        const uint16_t cell = want[col];
-        setAttribute(out, screen, static_cast<uint8_t>(cell >> 8), options);
-        const std::string_view glyph = glyphUtf8(static_cast<uint8_t>(cell));
-        int run = 1;
-        while (col + run <= last && want[col + run] == cell) ++run;
-        out += glyph;
-        // tmux repeats only a single-byte character; wider glyphs are written out.
-        if (options.repeat && run > 1 && glyph.size() == 1 && run - 1 > 3 + digits(run - 1)) {
-            out += "\x1b[";
-            appendNumber(out, run - 1);
-            out += 'b';
-        } else {
-            for (int i = 1; i < run; ++i) out += glyph;
+    // Three bytes a glyph at most, and a repeat only where it is shorter than its cells; each
+    // glyph is copied as three bytes, hence the two to spare.
+    std::array<char, 3 * pageCols + 2> text;
+    size_t length = 0;
+    const uint8_t* const spanEnd = want + 2 * (last + 1);
+    for (const uint8_t* cell = want + 2 * first; cell < spanEnd;) {
+        if (cell[1] != screen.attribute) {
+            out.append(text.data(), length);
+            length = 0;
+            setAttribute(out, screen, cell[1], options);
         }
-        std::fill(shown + col, shown + col + run, cell);
-        col += run;
+        const Utf8Glyph& utf8 = utf8Glyphs[cell[0]];
+        std::memcpy(text.data() + length, utf8.bytes.data(), utf8.bytes.size());
+        length += utf8.size;
+        const uint8_t* next = cell + 2;
+        while (next < spanEnd && cellAt(next, 0) == cellAt(cell, 0)) next += 2;
+        const auto more = static_cast<int>(next - cell) / 2 - 1;
+        cell = next;
+        if (more == 0) continue;
+        // A repeat, ESC [ n b with n below 80, is shorter than the glyph written five more
+        // times. tmux repeats only a single-byte character; wider glyphs are written out.
+        if (options.repeat && utf8.size == 1 && more >= 5) {
+            text[length++] = '\x1b';
+            text[length++] = '[';
+            if (more >= 10) text[length++] = static_cast<char>('0' + more / 10);
+            text[length++] = static_cast<char>('0' + more % 10);
+            text[length++] = 'b';
+            continue;
+        }
+        for (int i = 0; i < more; ++i) {
+            std::memcpy(text.data() + length, utf8.bytes.data(), utf8.bytes.size());
+            length += utf8.size;
+        }
     }
+    out.append(text.data(), length);
     // Without autowrap the cursor stays on the last column once it is written.
     const int end = pageLeft(screen) + last + 1;
     screen.cursorCol = end < screen.cols ? end : screen.cols - 1;
 }
 
+// One bit a cell of a row, cell c at bit c: cells 0 to 63 in low, the rest in high.
+struct RowBits {
+    uint64_t low, high;
+};
+
+// The bits shifted k places toward cell 0 (0 < k < 64).
+RowBits shiftedDown(RowBits bits, int k) {
+    return {bits.low >> k | bits.high << (64 - k), bits.high >> k};
+}
+
+// The first bit set at or after from, or 128.
+int firstSet(RowBits bits, int from) {
+    if (from < 64) {
+        const uint64_t low = bits.low & (~uint64_t{0} << from);
+        if (low != 0) return std::countr_zero(low);
+        from = 64;
+    }
+    const uint64_t high = from < 128 ? bits.high & (~uint64_t{0} << (from - 64)) : 0;
+    return high != 0 ? 64 + std::countr_zero(high) : 128;
+}
+
+// Bit c of the result set where four cells from cell 4k on differ in a and b, c = 0..3.
+uint64_t differingOfFour(const uint8_t* a, const uint8_t* b, int k) {
+    uint64_t wordA, wordB;
+    std::memcpy(&wordA, a + 8 * k, sizeof wordA);
+    std::memcpy(&wordB, b + 8 * k, sizeof wordB);
+    const uint64_t x = wordA ^ wordB;
+    // The top bit of each 16-bit cell set where the cell is not zero (no carry leaves a cell),
+    // then the four top bits gathered into bits 60 to 63 by one multiplication, whose other
+    // products land on bits of their own below 60.
+    constexpr uint64_t low15 = 0x7FFF7FFF7FFF7FFF;
+    const uint64_t nonZero = (((x & low15) + low15) | x) & ~low15;
+    constexpr uint64_t gather =
+        (uint64_t{1} << 60) | (uint64_t{1} << 45) | (uint64_t{1} << 30) | (uint64_t{1} << 15);
+    return ((nonZero >> 15) * gather) >> 60;
+}
+
+RowBits differingCells(const uint8_t* shown, const uint8_t* want) {
+    RowBits bits{0, 0};
+    for (int k = 0; k < 16; ++k) bits.low |= differingOfFour(shown, want, k) << (4 * k);
+    for (int k = 16; k < pageCols / 4; ++k)
+        bits.high |= differingOfFour(shown, want, k) << (4 * (k - 16));
+    return bits;
+}
+
+// A known row is written where it differs, a span running on over gaps of up to mergeGap
+// unchanged cells; an unknown row is written whole. Either way its slot then holds the page
+// row.
 void writeRow(std::string& out, TerminalScreen& screen, const uint8_t* page, int pageRow,
               const FrameOptions& options) {
-    std::array<uint16_t, pageCols> want;
-    const uint8_t* cell = page + 2 * pageRow * pageCols;
-    for (int col = 0; col < pageCols; ++col, cell += 2)
-        want[static_cast<size_t>(col)] = static_cast<uint16_t>(cell[0] | cell[1] << 8);
-    const uint16_t* shown = screen.cells.data() + pageRow * pageCols;
-    for (int col = 0; col < pageCols;) {
-        if (shown[col] == want[static_cast<size_t>(col)]) {
-            ++col;
-            continue;
+    const uint8_t* want = page + 2 * pageCols * pageRow;
+    uint8_t* shown = shownRow(screen, pageRow);
+    bool& known = screen.rowKnown[static_cast<size_t>(pageRow)];
+    if (!known) {
+        writeSpan(out, screen, want, pageRow, 0, pageCols - 1, options);
+    } else {
+        const RowBits differing = differingCells(shown, want);
+        // A gap starts where mergeGap + 1 cells in a row are unchanged; the cells past the
+        // row count as unchanged, so that the last span ends at the row's last change.
+        const RowBits unchanged = {~differing.low, ~differing.high};
+        RowBits gapStarts = unchanged;
+        for (int k = 1; k <= mergeGap; ++k) {
+            const RowBits next = shiftedDown(unchanged, k);
+            gapStarts = {gapStarts.low & next.low, gapStarts.high & next.high};
         }
-        int last = col;
-        for (int next = col + 1; next < pageCols && next - last <= mergeGap + 1; ++next)
-            if (shown[next] != want[static_cast<size_t>(next)]) last = next;
-        hideCursor(out, screen);
-        writeSpan(out, screen, want.data(), pageRow, col, last, options);
-        col = last + 1;
+        for (int first = firstSet(differing, 0); first < pageCols;) {
+            const int gap = firstSet(gapStarts, first);
+            writeSpan(out, screen, want, pageRow, first, gap - 1, options);
+            first = firstSet(differing, gap);
+        }
     }
+    std::memcpy(shown, want, 2 * pageCols);
+    known = true;
     if (!screen.marginsShown[static_cast<size_t>(pageRow)])
         showMargins(out, screen, pageRow, options);
 }
 
-bool pageRowUnchanged(const TerminalScreen& screen, const uint8_t* page, int pageRow) {
-    const size_t rowBytes = 2 * pageCols, at = static_cast<size_t>(pageRow) * rowBytes;
-    return !screen.presentedPage.empty() && screen.rowPresented[static_cast<size_t>(pageRow)] &&
-           screen.marginsShown[static_cast<size_t>(pageRow)] &&
-           std::memcmp(page + at, screen.presentedPage.data() + at, rowBytes) == 0;
+bool pageRowUnchanged(TerminalScreen& screen, const uint8_t* page, int pageRow) {
+    const auto row = static_cast<size_t>(pageRow);
+    return screen.rowKnown[row] && screen.marginsShown[row] &&
+           std::memcmp(page + 2 * pageCols * row, shownRow(screen, pageRow), 2 * pageCols) == 0;
 }
 
 }  // namespace
@@ -327,28 +404,19 @@ bool pageRowUnchanged(const TerminalScreen& screen, const uint8_t* page, int pag
 void resetScreen(TerminalScreen& screen, int cols, int rows) {
     screen.cols = cols;
     screen.rows = rows;
-    screen.cells.assign(static_cast<size_t>(pageCols * pageRows), unknownCell);
+    for (size_t row = 0; row < screen.slotOf.size(); ++row)
+        screen.slotOf[row] = static_cast<uint8_t>(row);
+    screen.rowKnown.fill(false);
     screen.surroundShown = false;
     screen.marginsShown.fill(false);
     screen.cursorCol = screen.cursorRow = -1;
     screen.cursorVisible = -1;
     screen.attribute = -1;
     screen.noticeShown = false;
-    screen.presentedPage.clear();
 }
 
 bool screenFitsPage(const TerminalScreen& screen) {
     return screen.cols >= pageCols && screen.rows >= pageRows;
-}
-
-bool frameNeeded(const TerminalScreen& screen, const PageView& view,
-                 const std::vector<RowShift>& shifts) {
-    if (!shifts.empty() || !screen.surroundShown) return true;
-    for (int row = 0; row < pageRows; ++row)
-        if (!pageRowUnchanged(screen, view.page, row)) return true;
-    if (!view.cursorVisible) return screen.cursorVisible != 0;
-    return screen.cursorVisible != 1 || screen.cursorCol != pageLeft(screen) + view.cursorCol - 1 ||
-           screen.cursorRow != pageTop(screen) + view.cursorRow - 1;
 }
 
 std::string attributeSgr(uint8_t attribute, const FrameOptions& options) {
@@ -366,8 +434,6 @@ void encodeFrame(TerminalScreen& screen, const PageView& view, const std::vector
     for (int row = 0; row < pageRows; ++row)
         if (!pageRowUnchanged(screen, view.page, row))
             writeRow(out, screen, view.page, row, options);
-    screen.presentedPage.assign(view.page, view.page + pageRows * 2 * pageCols);
-    screen.rowPresented.fill(true);
     const int cursorCol = pageLeft(screen) + view.cursorCol - 1;
     const int cursorRow = pageTop(screen) + view.cursorRow - 1;
     if (view.cursorVisible) {
@@ -393,11 +459,9 @@ RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
     moveCursor(out, screen, col, row);
     out += attributeSgr(attribute, options);
     out += " \x1b[b\x1b[6n";
-    uint16_t* cells = screen.cells.data() + (pageRows - 1) * pageCols;
-    cells[0] = cells[1] = unknownCell;
+    screen.rowKnown[pageRows - 1] = false;
     screen.cursorCol = screen.cursorRow = -1;
     screen.attribute = attribute;
-    screen.rowPresented[pageRows - 1] = false;
     return {out, col + 1};
 }
 

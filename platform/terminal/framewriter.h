@@ -29,22 +29,20 @@ struct FrameOptions {
 
 struct TerminalScreen {
     int cols = 0, rows = 0;
-    // The page's 80 x 25 cells as the terminal shows them: glyph byte | attribute << 8, or
-    // unknownCell.
-    std::vector<uint16_t> cells;
+    // The page's cells as the terminal shows them, in the page's own layout (glyph,
+    // attribute), one 160-byte slot per page row. slotOf names each row's slot, so that a
+    // scroll moves 25 indices instead of the cells; a row the terminal may show otherwise
+    // than its slot says (one a scroll opened, one written before a resize) is not known.
+    std::array<uint8_t, 25 * 160> cells{};
+    std::array<uint8_t, 25> slotOf{};
+    std::array<bool, 25> rowKnown{};
     bool surroundShown = false;           // the black around the page is on the terminal
     std::array<bool, 25> marginsShown{};  // the black beside each page row
     int cursorCol = -1, cursorRow = -1;   // 0-based terminal cell; -1 when not known
     int cursorVisible = -1;               // 0, 1, or -1 when not known
     int attribute = -1;                   // the SGR state in force; -1 when not known
     bool noticeShown = false;             // the terminal shows the size notice
-    // The page as the last frame left it, so that a frame looks only at rows that changed;
-    // empty when what the terminal shows is not known row by row. A row that a scroll opened
-    // is not presented, whatever its bytes say.
-    std::vector<uint8_t> presentedPage;
-    std::array<bool, 25> rowPresented{};
 };
-inline constexpr uint16_t unknownCell = 0xFFFF;
 
 // The page and the console cursor as the program left them.
 struct PageView {
@@ -61,12 +59,9 @@ struct RowShift {
 // A terminal of the given size whose every cell is unknown, as after a resize.
 void resetScreen(TerminalScreen& screen, int cols, int rows);
 bool screenFitsPage(const TerminalScreen& screen);
-// Whether the page, the cursor or the terminal changed since the last frame: a frame that
-// would say nothing need not be made.
-bool frameNeeded(const TerminalScreen& screen, const PageView& view,
-                 const std::vector<RowShift>& shifts);
-// The bytes that make the terminal show the page, appended to out; screen then describes
-// what it shows.
+// The bytes that make the terminal show the page, appended to out (none when it shows it
+// already); screen then describes what it shows. Only the rows that differ from what the
+// terminal shows are looked at cell by cell.
 void encodeFrame(TerminalScreen& screen, const PageView& view, const std::vector<RowShift>& shifts,
                  const FrameOptions& options, std::string& out);
 inline std::string encodeFrame(TerminalScreen& screen, const PageView& view,
@@ -77,8 +72,7 @@ inline std::string encodeFrame(TerminalScreen& screen, const PageView& view,
 }
 // Whether the terminal has REP, found out on the page's bottom-left cell: the cell written
 // once and repeated once, then a cursor report asked for; col is the 1-based terminal column
-// the probe began at. The two cells count as unknown afterwards, so the next frame
-// repaints them.
+// the probe began at. The row counts as unknown afterwards, so the next frame repaints it.
 struct RepeatProbe {
     std::string bytes;
     int col;
