@@ -153,6 +153,47 @@ TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
     EXPECT_EQ(windows.row(1).substr(0, 30), "Thanks for choosing ZOR/Morven");
 }
 
+// wine traces every console call and every library it loads: a key costs one console write,
+// and start-up leaves the printer's library to the first print.
+TEST(WindowsViewerUnderWine, AKeyIsOneConsoleWriteAndNoPrinterLibraryIsLoadedUnasked) {
+    NEEDS_WINE();
+    TempDir dir;
+    const std::string trace = dir.path + "/trace";
+    std::string command = windowsViewer(dir.path) + " 2>" + trace;
+    command.replace(command.find("WINEDEBUG=-all"), 14, "WINEDEBUG=-all,trace+console,+loaddll");
+    Tmux windows(80, 25);
+    windows.start(command);
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    windows.keys({"Enter"});
+    ASSERT_TRUE(holds(windows, 2, "% Read"));
+    const auto writes = [&] {
+        const std::string log = readFile(trace);
+        size_t count = 0;
+        for (size_t at = log.find(":WriteConsoleOutputW"); at != std::string::npos;
+             at = log.find(":WriteConsoleOutputW", at + 1))
+            ++count;
+        return count;
+    };
+    // Each Down waited for, so that the next one finds the frame of the last one written.
+    const auto down = [&] {
+        const std::string below = windows.row(6);
+        windows.keys({"Down"});
+        ASSERT_TRUE(windows.waitFor([&](const Screen& s) { return rowText(s, 5) == below; }));
+    };
+    down();
+    const size_t before = writes();
+    for (int key = 0; key < 5; ++key) down();
+    windows.literal("\x1b[F");  // End, after which no Down's write can still be on its way
+    ASSERT_TRUE(holds(windows, 2, "% Read 100"));
+    EXPECT_EQ(writes() - before, 6u);
+    EXPECT_EQ(readFile(trace).find("winspool"), std::string::npos);
+    windows.escape();
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    windows.escape();
+    windows.keys({"q"});
+    EXPECT_EQ(windows.exitStatus(), 0);
+}
+
 TEST(WindowsViewerUnderWine, ExportsTheLinuxBytesAndReplacesItsOwnExport) {
     NEEDS_WINE();
     TempDir linuxDir, windowsDir;
