@@ -270,9 +270,10 @@ std::string differences(const TerminalModel& terminal, const PageView& view) {
     return "";
 }
 
-// The program's edits, at random: cells, runs of one cell (a bar, a cleared row), rows moved
-// as the viewer's line and page scrolls move them, the cursor near where it was or anywhere,
-// shown or hidden, and now and then a terminal of another size.
+// The program's edits, at random: cells, runs of one cell (a bar, a cleared row), rows of text
+// in one colour as a document row is written (words, doubled letters, runs of blanks of every
+// length), rows moved as the viewer's line and page scrolls move them, the cursor near where it
+// was or anywhere, shown or hidden, and now and then a terminal of another size.
 struct Editor {
     std::mt19937 random;
     Page page;
@@ -287,7 +288,7 @@ struct Editor {
     }
 
     void edit() {
-        switch (pick(0, 6)) {
+        switch (pick(0, 7)) {
             case 0:
                 page.set(pick(1, 80), pick(1, 25), anyGlyph(), anyAttribute());
                 break;
@@ -315,6 +316,21 @@ struct Editor {
             case 5:
                 cursorVisible = !cursorVisible;
                 break;
+            case 7: {
+                const int row = pick(1, 25);
+                const uint8_t attribute = pick(0, 3) == 0 ? anyAttribute() : 0x1E;
+                for (int col = 1; col <= 80;) {
+                    const int length = pick(1, 9), repeated = pick(0, 4) == 0 ? pick(2, 9) : 1;
+                    const uint8_t glyph =
+                        pick(0, 2) == 0 ? ' ' : static_cast<uint8_t>(pick(33, 126));
+                    for (int i = 0; i < length && col <= 80; ++i)
+                        for (int k = 0; k < repeated && col <= 80; ++k)
+                            page.set(col++, row,
+                                     i == 0 ? glyph : static_cast<uint8_t>(pick(32, 127)),
+                                     attribute);
+                }
+                break;
+            }
             default:
                 page.set(cursorCol, cursorRow, anyGlyph(), anyAttribute());
         }

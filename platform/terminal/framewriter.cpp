@@ -58,11 +58,11 @@ constexpr std::array<int, 16> palette256 = [] {
 }();
 
 void appendNumber(std::string& out, int value) {
-    char digitsOf[12];
-    int n = 0;
-    do digitsOf[n++] = static_cast<char>('0' + value % 10);
+    std::array<char, 12> digitsOf;
+    auto first = digitsOf.end();
+    do *--first = static_cast<char>('0' + value % 10);
     while ((value /= 10) > 0);
-    while (n > 0) out += digitsOf[--n];
+    out.append(first, digitsOf.end());
 }
 
 int digits(int value) {
@@ -94,26 +94,27 @@ void appendSgrChange(std::string& out, int from, uint8_t to, const FrameOptions&
     const bool known = from >= 0;
     const int fg = to & 0x0F, bg = (to >> 4) & 0x07;
     const bool blink = (to & 0x80) != 0;
-    std::string params = known ? "" : "0";
+    const size_t start = out.size();
+    out += known ? "\x1b[" : "\x1b[0";
     const auto separate = [&] {
-        if (!params.empty()) params += ';';
+        if (out.size() > start + 2) out += ';';
     };
     if (!known || (from & 0x0F) != fg) {
         separate();
-        appendColour(params, false, fg, options);
+        appendColour(out, false, fg, options);
     }
     if (!known || ((from >> 4) & 0x07) != bg) {
         separate();
-        appendColour(params, true, bg, options);
+        appendColour(out, true, bg, options);
     }
     if (known ? ((from & 0x80) != 0) != blink : blink) {
         separate();
-        params += blink ? "5" : "25";
+        out += blink ? "5" : "25";
     }
-    if (params.empty()) return;
-    out += "\x1b[";
-    out += params;
-    out += 'm';
+    if (out.size() == start + 2)
+        out.resize(start);  // nothing changes
+    else
+        out += 'm';
 }
 
 // The shortest way there from where the cursor is: line feed and carriage return (the
@@ -270,6 +271,45 @@ uint16_t cellAt(const uint8_t* row, int col) {
     return cell;
 }
 
+// The top bit of each 16-bit cell of the word set where the cell is not zero, the others
+// clear: no carry leaves a cell.
+uint64_t nonZeroCells(uint64_t word) {
+    constexpr uint64_t low15 = 0x7FFF7FFF7FFF7FFF;
+    return (((word & low15) + low15) | word) & ~low15;
+}
+
+// The page's cells are the PC's 16-bit words, glyph in the low byte, and this machine reads them
+// so: four cells are one 64-bit word.
+static_assert(std::endian::native == std::endian::little);
+
+uint64_t fourCells(const uint8_t* cell) {
+    uint64_t four;
+    std::memcpy(&four, cell, sizeof four);
+    return four;
+}
+
+// Whether the four cells from cell on are plain text, the most of what a document row holds:
+// printable ASCII, which is its own UTF-8, in the attribute. A run long enough for a repeat
+// (six cells) that began among them would hold the last of them and the cell after it: they
+// differ, and a run from before them has been taken whole.
+bool plainFour(const uint8_t* cell, int attribute) {
+    const uint64_t four = fourCells(cell);
+    constexpr uint64_t glyphBytes = 0x00FF00FF00FF00FF, topBits = 0x8000800080008000;
+    const uint64_t glyphs = four & glyphBytes;
+    // In each 16-bit cell, the top bit of glyph + 0x7FE0 is set from 0x20 on, that of
+    // glyph + 0x7F81 from 0x7F on; neither sum leaves its cell.
+    const uint64_t printable = (glyphs + 0x7FE07FE07FE07FE0) & ~(glyphs + 0x7F817F817F817F81);
+    return (four & ~glyphBytes) == 0x0100010001000100 * static_cast<uint64_t>(attribute) &&
+           (printable & topBits) == topBits && cellAt(cell, 3) != cellAt(cell, 4);
+}
+
+// The glyph bytes of four cells side by side.
+uint32_t glyphsOfFour(const uint8_t* cell) {
+    uint64_t glyphs = fourCells(cell) & 0x00FF00FF00FF00FF;
+    glyphs = (glyphs | glyphs >> 8) & 0x0000FFFF0000FFFF;
+    return static_cast<uint32_t>(glyphs | glyphs >> 16);
+}
+
 // Writes cells first..last of one page row, sending runs of equal cells with REP. The glyphs
 // of one colour gather in a buffer, so that the frame grows once per colour, not per cell.
 void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, int pageRow,
@@ -277,8 +317,8 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
     hideCursor(out, screen);
     moveCursor(out, screen, pageLeft(screen) + first, pageTop(screen) + pageRow);
     // Three bytes a glyph at most, and a repeat only where it is shorter than its cells; each
-    // glyph is copied as three bytes, hence the two to spare.
-    std::array<char, 3 * pageCols + 2> text;
+    // glyph is copied as its whole table entry, hence the room to spare.
+    std::array<char, 3 * pageCols + sizeof(Utf8Glyph)> text;
     size_t length = 0;
     const uint8_t* const spanEnd = want + 2 * (last + 1);
     for (const uint8_t* cell = want + 2 * first; cell < spanEnd;) {
@@ -287,28 +327,39 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
             length = 0;
             setAttribute(out, screen, cell[1], options);
         }
-        const Utf8Glyph& utf8 = utf8Glyphs[cell[0]];
-        std::memcpy(text.data() + length, utf8.bytes.data(), utf8.bytes.size());
-        length += utf8.size;
-        const uint8_t* next = cell + 2;
-        while (next < spanEnd && cellAt(next, 0) == cellAt(cell, 0)) next += 2;
-        const auto more = static_cast<int>(next - cell) / 2 - 1;
-        cell = next;
-        if (more == 0) continue;
-        // A repeat, ESC [ n b with n below 80, is shorter than the glyph written five more
-        // times. tmux repeats only a single-byte character; wider glyphs are written out.
-        if (options.repeat && utf8.size == 1 && more >= 5) {
-            text[length++] = '\x1b';
-            text[length++] = '[';
-            if (more >= 10) text[length++] = static_cast<char>('0' + more / 10);
-            text[length++] = static_cast<char>('0' + more % 10);
-            text[length++] = 'b';
+        if (spanEnd - cell >= 10 && plainFour(cell, screen.attribute)) {
+            const uint32_t glyphs = glyphsOfFour(cell);
+            std::memcpy(text.data() + length, &glyphs, sizeof glyphs);
+            length += sizeof glyphs;
+            cell += 8;
             continue;
         }
-        for (int i = 0; i < more; ++i) {
-            std::memcpy(text.data() + length, utf8.bytes.data(), utf8.bytes.size());
-            length += utf8.size;
+        const Utf8Glyph& utf8 = utf8Glyphs[cell[0]];
+        std::memcpy(text.data() + length, &utf8, sizeof utf8);
+        length += utf8.size;
+        const uint8_t* next = cell + 2;
+        if (next < spanEnd && cellAt(next, 0) == cellAt(cell, 0)) {
+            // Runs are mostly the blanks that end a row: four cells a step.
+            const uint64_t fourOfThem = 0x0001000100010001 * uint64_t{cellAt(cell, 0)};
+            while (spanEnd - next >= 8 && fourCells(next) == fourOfThem) next += 8;
+            while (next < spanEnd && cellAt(next, 0) == cellAt(cell, 0)) next += 2;
+            const auto more = static_cast<int>(next - cell) / 2 - 1;
+            // A repeat, ESC [ n b with n below 80, is shorter than the glyph written five more
+            // times. tmux repeats only a single-byte character; wider glyphs are written out.
+            if (options.repeat && utf8.size == 1 && more >= 5) {
+                text[length++] = '\x1b';
+                text[length++] = '[';
+                if (more >= 10) text[length++] = static_cast<char>('0' + more / 10);
+                text[length++] = static_cast<char>('0' + more % 10);
+                text[length++] = 'b';
+            } else {
+                for (int i = 0; i < more; ++i) {
+                    std::memcpy(text.data() + length, &utf8, sizeof utf8);
+                    length += utf8.size;
+                }
+            }
         }
+        cell = next;
     }
     out.append(text.data(), length);
     // Without autowrap the cursor stays on the last column once it is written.
@@ -337,27 +388,27 @@ int firstSet(RowBits bits, int from) {
     return high != 0 ? 64 + std::countr_zero(high) : 128;
 }
 
-// Bit c of the result set where four cells from cell 4k on differ in a and b, c = 0..3.
-uint64_t differingOfFour(const uint8_t* a, const uint8_t* b, int k) {
-    uint64_t wordA, wordB;
-    std::memcpy(&wordA, a + 8 * k, sizeof wordA);
-    std::memcpy(&wordB, b + 8 * k, sizeof wordB);
-    const uint64_t x = wordA ^ wordB;
-    // The top bit of each 16-bit cell set where the cell is not zero (no carry leaves a cell),
-    // then the four top bits gathered into bits 60 to 63 by one multiplication, whose other
-    // products land on bits of their own below 60.
-    constexpr uint64_t low15 = 0x7FFF7FFF7FFF7FFF;
-    const uint64_t nonZero = (((x & low15) + low15) | x) & ~low15;
+// Bit c of the result set where cell 8k + c differs in a and b, c = 0..7.
+uint64_t differingOfEight(const uint8_t* a, const uint8_t* b, int k) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a + 16 * k, sizeof a0);
+    std::memcpy(&a1, a + 16 * k + 8, sizeof a1);
+    std::memcpy(&b0, b + 16 * k, sizeof b0);
+    std::memcpy(&b1, b + 16 * k + 8, sizeof b1);
+    // The eight top bits brought to bits 0, 16, 32, 48 (cells 0 to 3) and 4, 20, 36, 52
+    // (cells 4 to 7), then gathered into bits 56 to 63 by one multiplication, whose other
+    // products land on bits of their own below 56.
+    const uint64_t bits = nonZeroCells(a0 ^ b0) >> 15 | nonZeroCells(a1 ^ b1) >> 11;
     constexpr uint64_t gather =
-        (uint64_t{1} << 60) | (uint64_t{1} << 45) | (uint64_t{1} << 30) | (uint64_t{1} << 15);
-    return ((nonZero >> 15) * gather) >> 60;
+        (uint64_t{1} << 56) | (uint64_t{1} << 41) | (uint64_t{1} << 26) | (uint64_t{1} << 11);
+    return (bits * gather) >> 56;
 }
 
 RowBits differingCells(const uint8_t* shown, const uint8_t* want) {
     RowBits bits{0, 0};
-    for (int k = 0; k < 16; ++k) bits.low |= differingOfFour(shown, want, k) << (4 * k);
-    for (int k = 16; k < pageCols / 4; ++k)
-        bits.high |= differingOfFour(shown, want, k) << (4 * (k - 16));
+    for (int k = 0; k < 8; ++k) bits.low |= differingOfEight(shown, want, k) << (8 * k);
+    for (int k = 8; k < pageCols / 8; ++k)
+        bits.high |= differingOfEight(shown, want, k) << (8 * (k - 8));
     return bits;
 }
 
