@@ -1,6 +1,6 @@
 #include "window/textwindow.h"
 
-#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,6 +23,32 @@ void writeCell(int index, uint8_t ch, uint8_t attribute) {
     textPage[2 * index + 1] = attribute;
 }
 
+// count cells from cell on: glyph k is glyphs[k], or fill where glyphs is null. A document row is
+// most of what the program writes, so four cells go in one store: the page is the PC's, whose
+// words hold the glyph in their low byte, as this machine's do.
+static_assert(std::endian::native == std::endian::little);
+void writeCells(uint8_t* cell, const char* glyphs, uint8_t fill, int count, uint8_t attribute) {
+    const uint64_t attributes = 0x0100010001000100 * uint64_t{attribute};
+    int k = 0;
+    if (glyphs == nullptr) {
+        const uint64_t four = attributes | 0x0001000100010001 * uint64_t{fill};
+        for (; k + 4 <= count; k += 4) std::memcpy(cell + 2 * k, &four, sizeof four);
+        for (; k < count; ++k) cell[2 * k] = fill, cell[2 * k + 1] = attribute;
+        return;
+    }
+    for (; k + 4 <= count; k += 4) {
+        uint32_t glyphsOfFour;
+        std::memcpy(&glyphsOfFour, glyphs + k, sizeof glyphsOfFour);
+        uint64_t four = glyphsOfFour;
+        four = (four | four << 16) & 0x0000FFFF0000FFFF;
+        four = (four | four << 8) & 0x00FF00FF00FF00FF;
+        four |= attributes;
+        std::memcpy(cell + 2 * k, &four, sizeof four);
+    }
+    for (; k < count; ++k)
+        cell[2 * k] = static_cast<uint8_t>(glyphs[k]), cell[2 * k + 1] = attribute;
+}
+
 // count cells of the window's row from col on, as putChar writes them one by one: glyph k is
 // glyphs[k], or fill where glyphs is null. putChar leaves the window's cursor on the cell after
 // the one it wrote, and column 0 is that cursor, so that the cells of a run are consecutive
@@ -39,19 +65,9 @@ void putRun(TextWindow& window, const char* glyphs, uint8_t fill, int count, int
         cellOffset(static_cast<int16_t>(window.left + col), static_cast<int16_t>(window.top + row));
     const int first = index < 0 ? -index : 0;
     const int end = index + count > pageCells ? pageCells - index : count;
-    const auto attribute = static_cast<uint8_t>(window.attribute);
-    uint8_t* cell = textPage + 2 * index;
-    if (glyphs == nullptr) {
-        // A fill is most of a short line's row: four cells a store.
-        const std::array<uint8_t, 8> four = {fill, attribute, fill, attribute,
-                                             fill, attribute, fill, attribute};
-        int k = first;
-        for (; k + 4 <= end; k += 4) std::memcpy(cell + 2 * k, four.data(), four.size());
-        for (; k < end; ++k) cell[2 * k] = fill, cell[2 * k + 1] = attribute;
-    } else {
-        for (int k = first; k < end; ++k)
-            cell[2 * k] = static_cast<uint8_t>(glyphs[k]), cell[2 * k + 1] = attribute;
-    }
+    if (first < end)
+        writeCells(textPage + 2 * (index + first), glyphs == nullptr ? nullptr : glyphs + first,
+                   fill, end - first, static_cast<uint8_t>(window.attribute));
     window.cursor = static_cast<int16_t>(index + count);
 }
 
@@ -146,8 +162,8 @@ void TextWindow::putStringColored(const char* text, int16_t col, int16_t row, in
 
 void TextWindow::putStringPadded(const char* text, int16_t col, int16_t row, int16_t fieldWidth,
                                  uint8_t pad) {
-    putString(text, col, row);
     const int16_t length = textLength(text);
+    putRun(*this, text, 0, length, col == 0 ? centerColumn(text) : col, row);
     const uint8_t fill = pad == 0 ? fillChar : pad;
     // The fill's columns count from col as given, even where the text was centred.
     putRun(*this, nullptr, fill, fieldWidth - length, static_cast<int16_t>(col + length), row);
