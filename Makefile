@@ -67,8 +67,10 @@ tidy:
 	cmake --preset tidy
 	cmake --build --preset tidy -j $(JOBS)
 
-# docviewer against less on the same document and keys; see the table in the README.
+# docviewer against less and a raw echo on the same document and keys; see the tables in the
+# README.
 bench: all
+	tools/install-deps bench
 	./build/termbench ./build/docviewer data/walkthrough-long.txt
 
 # Each fuzzer for FUZZ_SECONDS; what it finds new goes to build-fuzz/corpus, the seeds stay.

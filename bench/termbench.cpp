@@ -1,7 +1,9 @@
 // termbench: docviewer and less side by side, each on an 80 x 25 pseudo-terminal, given the
 // same keys. Reports per key the bytes written to the terminal, the time until the output goes
 // quiet and the CPU time the program used, then idle CPU and wake-ups over three seconds,
-// peak memory, and the time from start to the first full menu frame.
+// peak memory, and the time from start to the first full menu frame. Then the figures that do
+// not vary from run to run: user instructions (callgrind) and system calls (strace) per key,
+// beside those of a raw echo (termbench --echo), the floor of any program that answers a key.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,7 +61,9 @@ long long wakeUps(pid_t pid) {
            statusField(pid, "nonvoluntary_ctxt_switches");
 }
 
-Program start(const std::vector<std::string>& argv, bool answersQueries) {
+// wrapper (a tool such as valgrind, with its options) runs the program, where it is not empty.
+Program start(const std::vector<std::string>& argv, bool answersQueries,
+              const std::vector<std::string>& wrapper = {}) {
     Program program;
     program.answersQueries = answersQueries;
     program.master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -83,7 +88,8 @@ Program start(const std::vector<std::string>& argv, bool answersQueries) {
         setenv("LANG", "C.UTF-8", 1);
         setenv("LESSHISTFILE", "-", 1);
         std::vector<char*> args;
-        args.reserve(argv.size() + 1);
+        args.reserve(wrapper.size() + argv.size() + 1);
+        for (const std::string& arg : wrapper) args.push_back(const_cast<char*>(arg.c_str()));
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
@@ -175,8 +181,9 @@ Idle idle(Program& program) {
             wakeUps(program.pid) - wakeBefore};
 }
 
+// The whole session: a tool that runs the program (strace) leaves the signal to it.
 void stop(Program& program) {
-    kill(program.pid, SIGTERM);
+    kill(-program.pid, SIGTERM);
     waitpid(program.pid, nullptr, 0);
     close(program.master);
 }
@@ -185,7 +192,6 @@ struct Results {
     KeyCost down, pageDown, search;
     Idle idleCost{};
     long long peakKb = 0;
-    double startMs = 0;
 };
 
 // Time from start until the menu frame is complete: its last row has been drawn.
@@ -235,26 +241,37 @@ double startToMenuInTmux(const std::string& viewer) {
     return ms;
 }
 
-Results measure(const std::vector<std::string>& argv, bool isViewer) {
-    Results results;
-    const auto begin = Clock::now();
-    Program program = start(argv, true);
-    const Burst first = readUntilQuiet(program, 5000);
-    results.startMs =
-        std::chrono::duration<double, std::milli>(Clock::now() - begin).count() - quietMs;
-    (void)first;
-    if (isViewer) press(program, "\r", 1);  // from the menu into the viewer
-    // A few keys first, so that both programs have every page of their code in memory.
+// The keys of one search that ends on a page with hits: the viewer's F1 dialogue (the text,
+// then Enter for the case question), less's slash command.
+std::vector<std::string> searchKeys(bool isViewer) {
+    if (isViewer) return {"\x1bOP", "lantern\r", "\r"};
+    return {"/", "lantern\r"};
+}
+
+// From the start into the document (the viewer's menu first), then a few keys, so that the
+// program has every page of its code in memory before anything is measured.
+void wayIn(Program& program, bool isViewer) {
+    readUntilQuiet(program, 20000);
+    if (isViewer) press(program, "\r", 1);
     press(program, "\x1b[B\x1b[6~\x1b[5~\x1b[A", 1);
+}
+
+struct Subject {
+    std::vector<std::string> argv;
+    bool isViewer;
+    bool searches;  // the raw echo has nothing to search
+};
+
+Results measure(const Subject& subject) {
+    Results results;
+    Program program = start(subject.argv, true);
+    wayIn(program, subject.isViewer);
     results.down = press(program, "\x1b[B", 20);
     results.pageDown = press(program, "\x1b[6~", 10);
-    if (isViewer) {
-        press(program, "\x1bOP", 1);
-        press(program, "lantern\r", 1);
-        results.search = press(program, "\r", 1);
-    } else {
-        press(program, "/", 1);
-        results.search = press(program, "lantern\r", 1);
+    if (subject.searches) {
+        const std::vector<std::string> search = searchKeys(subject.isViewer);
+        for (size_t key = 0; key + 1 < search.size(); ++key) press(program, search[key], 1);
+        results.search = press(program, search.back(), 1);
     }
     results.idleCost = idle(program);
     results.peakKb = statusField(program.pid, "VmHWM");
@@ -262,46 +279,210 @@ Results measure(const std::vector<std::string>& argv, bool isViewer) {
     return results;
 }
 
-void row(const char* what, double viewer, double less, int decimals = 0) {
-    char ratio[16] = "-";
+// --- Counted figures -------------------------------------------------------------------------
+
+// What a tool counted over a whole run: user instructions, or system calls by name.
+using Counts = std::map<std::string, long long>;
+
+// The counts of valgrind's callgrind (instructions) or of strace (calls), as their output files
+// give them.
+Counts readCounts(const std::string& tool, const std::string& file) {
+    Counts counts;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (tool == "callgrind") {
+            if (line.rfind("summary: ", 0) == 0) counts["instructions"] = std::atoll(&line[9]);
+            continue;
+        }
+        // strace -c: "% time  seconds  usecs/call  calls  [errors]  syscall", the name last.
+        std::istringstream fields(line);
+        std::vector<std::string> field;
+        for (std::string f; fields >> f;) field.push_back(f);
+        if (field.size() < 5 || field[0].find_first_not_of("0123456789.") != std::string::npos ||
+            field.back() == "total")
+            continue;
+        counts[field.back()] += std::atoll(field[3].c_str());
+    }
+    return counts;
+}
+
+// One run of the subject under the tool: the way in, then each of keys pressed times times.
+Counts countRun(const std::string& tool, const Subject& subject,
+                const std::vector<std::string>& keys, int times) {
+    char dir[] = "/tmp/termbench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return {};
+    const std::string file = std::string(dir) + "/counts";
+    const std::vector<std::string> wrapper =
+        tool == "callgrind" ? std::vector<std::string>{"valgrind", "--tool=callgrind",
+                                                       "--callgrind-out-file=" + file}
+                            : std::vector<std::string>{"strace", "-f", "-c", "-o", file};
+    Program program = start(subject.argv, true, wrapper);
+    wayIn(program, subject.isViewer);
+    for (int time = 0; time < times; ++time)
+        for (const std::string& key : keys) press(program, key, 1);
+    stop(program);
+    Counts counts = readCounts(tool, file);
+    std::remove(file.c_str());
+    rmdir(dir);
+    return counts;
+}
+
+// The counts of one press of keys: what times presses add to a run without them.
+Counts countPerPress(const std::string& tool, const Subject& subject,
+                     const std::vector<std::string>& keys, int times) {
+    const Counts without = countRun(tool, subject, keys, 0);
+    Counts with = countRun(tool, subject, keys, times);
+    Counts perPress;
+    for (auto& [name, count] : with) {
+        const auto it = without.find(name);
+        const long long added = count - (it == without.end() ? 0 : it->second);
+        if (added != 0) perPress[name] = (added + times / 2) / times;
+    }
+    return perPress;
+}
+
+bool haveTool(const char* name) {
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string callsText(const Counts& calls) {
+    long long total = 0;
+    std::string names;
+    for (const auto& [name, count] : calls) {
+        if (count == 0) continue;
+        total += count;
+        names += (names.empty() ? "" : ", ") + name + " " + std::to_string(count);
+    }
+    return std::to_string(total) + (names.empty() ? "" : " (" + names + ")");
+}
+
+void countedTable(const std::vector<Subject>& subjects) {
+    struct Kind {
+        const char* name;
+        std::vector<std::string> viewerKeys, otherKeys;
+        int times;
+    };
+    const std::vector<Kind> kinds = {
+        {"Down", {"\x1b[B"}, {"\x1b[B"}, 10},
+        {"PgDn", {"\x1b[6~"}, {"\x1b[6~"}, 10},
+        {"search", searchKeys(true), searchKeys(false), 1},
+    };
+    const bool callgrind = haveTool("valgrind"), strace = haveTool("strace");
+    if (!callgrind || !strace)
+        std::printf("\n(%s not found: its figures are left out)\n", !callgrind && !strace
+                                                                        ? "valgrind and strace"
+                                                                    : !callgrind ? "valgrind"
+                                                                                 : "strace");
+    std::printf("\n| %-28s | %-34s | %-34s | %-34s |\n", "per key, counted", "docviewer", "less",
+                "raw echo");
+    std::printf("|%s|%s|%s|%s|\n", std::string(30, '-').c_str(), std::string(36, '-').c_str(),
+                std::string(36, '-').c_str(), std::string(36, '-').c_str());
+    for (const Kind& kind : kinds) {
+        for (const std::string tool : {"callgrind", "strace"}) {
+            if (!(tool == "callgrind" ? callgrind : strace)) continue;
+            std::string cells[3];
+            for (size_t s = 0; s < subjects.size(); ++s) {
+                const Subject& subject = subjects[s];
+                if (!subject.searches && std::string(kind.name) == "search") {
+                    cells[s] = "-";
+                    continue;
+                }
+                const Counts counts = countPerPress(
+                    tool, subject, subject.isViewer ? kind.viewerKeys : kind.otherKeys, kind.times);
+                cells[s] = tool == "callgrind" ? std::to_string(counts.count("instructions") != 0
+                                                                    ? counts.at("instructions")
+                                                                    : 0)
+                                               : callsText(counts);
+            }
+            const std::string what =
+                std::string(kind.name) +
+                (tool == "callgrind" ? ": user instructions" : ": system calls");
+            std::printf("| %-28s | %-34s | %-34s | %-34s |\n", what.c_str(), cells[0].c_str(),
+                        cells[1].c_str(), cells[2].c_str());
+        }
+    }
+    std::printf("(search: the whole dialogue, all of its keys)\n");
+}
+
+// This program's own file, for running it as the raw echo under a tool.
+std::string selfPath() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : "termbench";
+}
+
+// A program that answers every key and does nothing else: the terminal raw, each read written
+// back. One poll, one read and one write a key is the least any program can spend.
+int rawEcho() {
+    termios saved{};
+    tcgetattr(0, &saved);
+    termios raw = saved;
+    cfmakeraw(&raw);
+    tcsetattr(0, TCSANOW, &raw);
+    for (;;) {
+        pollfd fd{0, POLLIN, 0};
+        if (poll(&fd, 1, -1) < 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(0, buffer, sizeof buffer);
+        if (n <= 0 || write(1, buffer, static_cast<size_t>(n)) != n) break;
+    }
+    tcsetattr(0, TCSANOW, &saved);
+    return 0;
+}
+
+// A figure of the viewer's, less's and the raw echo's (where it has one), and the viewer's as a
+// share of less's.
+void row(const char* what, double viewer, double less, double echo, int decimals = 0,
+         bool echoHasIt = true) {
+    char ratio[16] = "-", echoText[16] = "-";
     if (less > 0) std::snprintf(ratio, sizeof ratio, "%.2f", viewer / less);
-    std::printf("| %-34s | %10.*f | %10.*f | %6s |\n", what, decimals, viewer, decimals, less,
-                ratio);
+    if (echoHasIt) std::snprintf(echoText, sizeof echoText, "%.*f", decimals, echo);
+    std::printf("| %-34s | %10.*f | %10.*f | %10s | %7s |\n", what, decimals, viewer, decimals,
+                less, echoText, ratio);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--echo") return rawEcho();
     if (argc < 3 || std::string(argv[1]) == "--help") {
-        std::fprintf(
-            stderr,
-            "usage: termbench VIEWER DOCUMENT\n"
-            "Runs VIEWER (carrying DOCUMENT) and less -R -~ -M DOCUMENT on 80 x 25 ptys.\n");
+        std::fprintf(stderr,
+                     "usage: termbench VIEWER DOCUMENT\n"
+                     "Runs VIEWER (carrying DOCUMENT) and less -R -~ -M DOCUMENT on 80 x 25 "
+                     "ptys, then each of them and a raw echo (termbench --echo, which echoes\n"
+                     "its terminal's input until it ends) under callgrind and strace.\n");
         return argc < 3 ? 2 : 0;
     }
     const std::string viewer = argv[1], document = argv[2];
-    const Results ours = measure({viewer}, true);
-    const Results theirs = measure({"less", "-R", "-~", "-M", document}, false);
-    std::printf("| %-34s | %10s | %10s | %6s |\n", "per key or run", "docviewer", "less", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(8, '-').c_str());
-    row("Down: bytes", ours.down.bytes, theirs.down.bytes);
-    row("PgDn: bytes", ours.pageDown.bytes, theirs.pageDown.bytes);
-    row("search to a page with hits: bytes", ours.search.bytes, theirs.search.bytes);
-    row("Down: CPU (us)", ours.down.cpuUs, theirs.down.cpuUs);
-    row("PgDn: CPU (us)", ours.pageDown.cpuUs, theirs.pageDown.cpuUs);
-    row("search: CPU (us)", ours.search.cpuUs, theirs.search.cpuUs);
-    row("Down: until quiet (ms)", ours.down.quietMs, theirs.down.quietMs, 2);
-    row("PgDn: until quiet (ms)", ours.pageDown.quietMs, theirs.pageDown.quietMs, 2);
-    row("idle 3 s: CPU (us)", ours.idleCost.cpuUs, theirs.idleCost.cpuUs);
+    const std::vector<Subject> subjects = {{{viewer}, true, true},
+                                           {{"less", "-R", "-~", "-M", document}, false, true},
+                                           {{selfPath(), "--echo"}, false, false}};
+    const Results ours = measure(subjects[0]), theirs = measure(subjects[1]),
+                  echo = measure(subjects[2]);
+    std::printf("| %-34s | %10s | %10s | %10s | %7s |\n", "per key or run", "docviewer", "less",
+                "raw echo", "vs less");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(9, '-').c_str());
+    row("Down: bytes", ours.down.bytes, theirs.down.bytes, echo.down.bytes);
+    row("PgDn: bytes", ours.pageDown.bytes, theirs.pageDown.bytes, echo.pageDown.bytes);
+    row("search to a page with hits: bytes", ours.search.bytes, theirs.search.bytes, 0, 0, false);
+    row("Down: CPU (us)", ours.down.cpuUs, theirs.down.cpuUs, echo.down.cpuUs);
+    row("PgDn: CPU (us)", ours.pageDown.cpuUs, theirs.pageDown.cpuUs, echo.pageDown.cpuUs);
+    row("search: CPU (us)", ours.search.cpuUs, theirs.search.cpuUs, 0, 0, false);
+    row("Down: until quiet (ms)", ours.down.quietMs, theirs.down.quietMs, echo.down.quietMs, 2);
+    row("PgDn: until quiet (ms)", ours.pageDown.quietMs, theirs.pageDown.quietMs,
+        echo.pageDown.quietMs, 2);
+    row("idle 3 s: CPU (us)", ours.idleCost.cpuUs, theirs.idleCost.cpuUs, echo.idleCost.cpuUs);
     row("idle 3 s: wake-ups", static_cast<double>(ours.idleCost.wakeUps),
-        static_cast<double>(theirs.idleCost.wakeUps));
+        static_cast<double>(theirs.idleCost.wakeUps), static_cast<double>(echo.idleCost.wakeUps));
     row("peak memory, VmHWM (kB)", static_cast<double>(ours.peakKb),
-        static_cast<double>(theirs.peakKb));
+        static_cast<double>(theirs.peakKb), static_cast<double>(echo.peakKb));
     std::printf(
         "\nstart to the first full menu frame: %.0f ms in tmux, %.0f ms in a pty that answers "
         "the queries, %.0f ms in one that answers nothing\n",
         startToMenuInTmux(viewer), startToMenu(viewer, true), startToMenu(viewer, false));
     std::printf("(the viewer ran with mouse reporting on: its pty answered the mouse queries)\n");
+    countedTable(subjects);
     return 0;
 }
