@@ -165,8 +165,9 @@ std::string unsafeLinkOnTheWay(const std::string& path) {
     for (int hops = 0; !ahead.empty();) {
         const std::string part = ahead.back();
         ahead.pop_back();
-        const std::string next =
-            walked + (walked.empty() || walked.back() == '/' ? "" : "/") + part;
+        std::string next = walked;
+        if (!next.empty() && next.back() != '/') next += '/';
+        next += part;
         struct stat link {
         }, folder{};
         if (lstat(next.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {

@@ -255,7 +255,7 @@ TEST_F(ToolTest, ManyProblemsAreToldAtOnce) {
     for (int i = 0; i < 30; ++i) {
         std::string ideograph;
         appendUtf8(ideograph, static_cast<char32_t>(0x4E00 + i));
-        text += "bad " + ideograph + " line " + ideograph + "\n";
+        text.append("bad ").append(ideograph).append(" line ").append(ideograph).append("\n");
     }
     const Ran ran = docpack({"--check", file("bad.txt", text)});
     EXPECT_EQ(ran.status, 1);
@@ -673,8 +673,8 @@ TEST_F(ToolTest, InputsReadWholeMustBeRegularFiles) {
 // The GNU forms of the command line, and the name of the viewer choosing what it is for.
 TEST_F(ToolTest, TheCommandLineTakesTheGnuFormsAndTheNameChoosesTheTarget) {
     const std::string text = file("doc.txt", "hello\n");
-    const auto made = [&](std::vector<std::string> args) {
-        const Ran ran = docpack(args);
+    const auto made = [&](const std::vector<std::string>& args) {
+        Ran ran = docpack(args);
         EXPECT_EQ(ran.status, 0) << testing::PrintToString(args) << ran.err;
         return ran;
     };

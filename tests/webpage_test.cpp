@@ -202,8 +202,8 @@ TEST(WebPage, DocpackRefusesPagesWithoutOneReadableProgram) {
         good.substr(0, good.size() - 48) + "\";</script></html>",  // its program cut short
         good.substr(0, good.size() - 5),                           // its page cut short
         // A data section that claims 2^27 segments in a few bytes.
-        "<!doctype html><script>var f=\"data:application/octet-stream;base64,"
-        "AGFzbQEAAAALBoCAgEAAAA==\";</script></html>",
+        std::string("<!doctype html><script>var f=\"data:application/octet-stream;base64,") +
+            "AGFzbQEAAAALBoCAgEAAAA==\";</script></html>",
     };
     for (const std::string& page : cases) {
         std::string problem;

@@ -125,7 +125,7 @@ ConvertedDocument documentOf(const Arguments& args) {
         }
     }
     if (!standardInput) close(fd);
-    const ConvertedDocument document = finishText(converter);
+    ConvertedDocument document = finishText(converter);
     const std::string name = shownName(args.input);
     std::cerr << replacementReport(name, document) << problemReport(name, document);
     if (document.problemCount > 0) std::exit(1);
@@ -211,7 +211,8 @@ struct Inputs {
             const bool known =
                 path == "-" ? fstat(STDIN_FILENO, &in) == 0 : stat(path.c_str(), &in) == 0;
             if (known && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-                fail(output + " is " + what + " itself: not overwritten");
+                fail(std::string(output).append(" is ").append(what).append(
+                    " itself: not overwritten"));
         }
     }
 };

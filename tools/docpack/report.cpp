@@ -29,7 +29,8 @@ std::string replacementReport(std::string_view file, const ConvertedDocument& do
             std::string glyph, by;
             appendUtf8(glyph, replacement.ch);
             for (const char byte : replacement.by) by += glyphUtf8(static_cast<uint8_t>(byte));
-            out += "replaced " + codeOf(replacement.ch) + " '" + glyph + "' with '" + by + "'";
+            out.append("replaced ").append(codeOf(replacement.ch)).append(" '").append(glyph);
+            out.append("' with '").append(by).append("'");
         }
         out += ", " + times(replacement.count, "time") + "\n";
     }
