@@ -9,6 +9,7 @@
 #include "platform/codepage437.h"
 #include "platform/console.h"
 #include "platform/finaltext.h"
+#include "platform/sizenotice.h"
 
 namespace {
 
@@ -521,14 +522,11 @@ std::string encodeSizeNotice(TerminalScreen& screen, std::string_view program) {
     resetScreen(screen, cols, rows);
     screen.noticeShown = true;
     screen.cursorVisible = 0;
-    const std::string lines[] = {std::string(program) +
-                                     " needs a terminal of at least 80 x 25; this one is " +
-                                     std::to_string(cols) + " x " + std::to_string(rows) + ".",
-                                 "Enlarge it, or press Ctrl+C to end the program."};
+    const std::array<std::string, 2> lines = sizeNoticeLines(program, cols, rows);
     std::string out = "\x1b[0m\x1b[?25l\x1b[2J";
     for (int row = 0; row < 2 && row < rows; ++row) {
         out += row == 0 ? "\x1b[H" : "\r\n";
-        out += lines[row].substr(0, static_cast<size_t>(cols > 0 ? cols : 0));
+        out += lines[static_cast<size_t>(row)].substr(0, static_cast<size_t>(cols > 0 ? cols : 0));
     }
     return out;
 }

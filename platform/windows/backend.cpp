@@ -1,6 +1,9 @@
 // The Windows console back-end: the page in a console screen buffer of its own, the keys and
 // the mouse from the console's input records, under the core's rules (platform/core/core.h);
-// the printer through winspool, loaded only when the reader prints.
+// the printer through winspool, loaded only when the reader prints. A console that takes
+// virtual-terminal sequences (Windows 10 1809 on, Windows Terminal) is sent the frames a
+// terminal gets, in the adapter's exact colours and with blink; another is written cell by
+// cell in its own sixteen colours.
 
 #include <windows.h>
 #include <winspool.h>
@@ -11,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/cleanup.h"
@@ -20,6 +25,8 @@
 #include "platform/core/core.h"
 #include "platform/finaltext.h"
 #include "platform/programname.h"
+#include "platform/sizenotice.h"
+#include "platform/terminal/framewriter.h"
 #include "platform/windows/consolecodec.h"
 
 static_assert(sizeof(CHAR_INFO) == sizeof(ConsoleCell), "a ConsoleCell is a CHAR_INFO");
@@ -40,6 +47,16 @@ struct Console {
     bool shownKnown = false;
     int cursorCol = -1, cursorRow = -1, cursorVisible = -1;
     MouseTracker mouse;
+    // The only program on its console, as one started from Explorer is: the console closes
+    // with it.
+    bool alone = false;
+    bool fits = true;          // the console window can show the whole page
+    bool noticeShown = false;  // it shows the size notice instead
+    // The console takes virtual-terminal sequences: what it shows, as a terminal's.
+    bool terminalMode = false;
+    TerminalScreen terminal;
+    std::vector<RowShift> shifts;
+    std::string frame;
 };
 
 Console con;
@@ -64,6 +81,34 @@ BOOL WINAPI onControl(DWORD event) {
     runCleanupSteps();
     restoreConsole();
     return FALSE;
+}
+
+// The page's size for the program's screen buffer and its window where the console allows
+// it, and whether the console can show it all: a window smaller than the page (or a screen
+// too small for such a window) cannot.
+void fitPage(Console& c) {
+    const SMALL_RECT window{0, 0, 79, 24};
+    // The window first, so that it is never larger than the buffer.
+    SetConsoleWindowInfo(c.screen, TRUE, &window);
+    SetConsoleScreenBufferSize(c.screen, COORD{80, 25});
+    SetConsoleWindowInfo(c.screen, TRUE, &window);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const COORD largest = GetLargestConsoleWindowSize(c.screen);
+    c.fits = GetConsoleScreenBufferInfo(c.screen, &info) != 0 && largest.X >= 80 &&
+             largest.Y >= 25 && info.srWindow.Right - info.srWindow.Left + 1 >= 80 &&
+             info.srWindow.Bottom - info.srWindow.Top + 1 >= 25;
+}
+
+// Frames as a terminal's where the console takes them: no wrap at the line's end and a line
+// feed that only moves down, as the frame writer expects of a terminal. wine's console takes
+// them too, but places long runs of text on the wrong rows: there the console calls serve.
+bool takesTerminalSequences(HANDLE screen) {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr) return false;
+    DWORD mode = 0;
+    return SetConsoleMode(screen, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
+                                      DISABLE_NEWLINE_AUTO_RETURN) != 0 &&
+           GetConsoleMode(screen, &mode) != 0 && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 [[noreturn]] void noConsole() {
@@ -93,11 +138,11 @@ Console& ownConsole() {
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     con.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (con.screen == INVALID_HANDLE_VALUE || con.wake == nullptr) noConsole();
-    // The window first, so that it is never larger than the buffer.
-    const SMALL_RECT window{0, 0, 79, 24};
-    SetConsoleWindowInfo(con.screen, TRUE, &window);
-    SetConsoleScreenBufferSize(con.screen, COORD{80, 25});
-    SetConsoleWindowInfo(con.screen, TRUE, &window);
+    DWORD processes[2];
+    con.alone = GetConsoleProcessList(processes, 2) == 1;
+    fitPage(con);
+    con.terminalMode = takesTerminalSequences(con.screen);
+    resetScreen(con.terminal, 80, 25);
     opened = true;
     SetConsoleCtrlHandler(onControl, TRUE);
     SetConsoleActiveScreenBuffer(con.screen);
@@ -108,10 +153,71 @@ Console& ownConsole() {
     return con;
 }
 
+std::wstring wideOf(const std::string& utf8) {
+    std::wstring text(utf8.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                      text.data(), static_cast<int>(text.size()));
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+}
+
+// The notice in place of the page, in the console's default colours, as long as the window is
+// too small; the page is drawn again whole afterwards.
+void showSizeNotice(Console& c) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(c.screen, &info);
+    DWORD written = 0;
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    FillConsoleOutputCharacterW(c.screen, L' ', cells, COORD{0, 0}, &written);
+    FillConsoleOutputAttribute(c.screen, c.originalAttributes, cells, COORD{0, 0}, &written);
+    const int cols = info.srWindow.Right - info.srWindow.Left + 1;
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    const COORD largest = GetLargestConsoleWindowSize(c.screen);
+    const std::array<std::string, 2> lines = sizeNoticeLines(
+        programName(), std::min<int>(cols, largest.X), std::min<int>(rows, largest.Y));
+    for (size_t row = 0; row < lines.size(); ++row) {
+        const std::wstring line = wideOf(lines[row]);
+        WriteConsoleOutputCharacterW(c.screen, line.data(), static_cast<DWORD>(line.size()),
+                                     COORD{0, static_cast<SHORT>(row)}, &written);
+    }
+    const CONSOLE_CURSOR_INFO hidden{25, FALSE};
+    SetConsoleCursorInfo(c.screen, &hidden);
+    c.noticeShown = true;
+    c.shownKnown = false;
+    c.cursorCol = c.cursorRow = c.cursorVisible = -1;
+    resetScreen(c.terminal, 80, 25);
+    c.shifts.clear();
+}
+
+// The frame a terminal would get, as one console write.
+void presentAsTerminal(Console& c) {
+    const PageView view{textPage, ::console.cursorCol, ::console.cursorRow,
+                        ::console.cursorShape == CursorShape::normal};
+    FrameOptions options;
+    options.repeat = false;  // not every console that takes the sequences repeats
+    c.frame.clear();
+    encodeFrame(c.terminal, view, c.shifts, options, c.frame);
+    c.shifts.clear();
+    c.shownKnown = true;
+    if (c.frame.empty()) return;
+    const std::wstring text = wideOf(c.frame);
+    DWORD written = 0;
+    WriteConsoleW(c.screen, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
 // The rows that changed since the last frame, written in one call as the band from the first
 // of them to the last: a console write costs far more than the cells it carries.
 void present() {
     Console& c = ownConsole();
+    if (!c.fits) {
+        if (!c.noticeShown) showSizeNotice(c);
+        return;
+    }
+    c.noticeShown = false;
+    if (c.terminalMode) {
+        presentAsTerminal(c);
+        return;
+    }
     std::array<ConsoleCell, pageCells> cells;
     pageToConsoleCells(textPage, cells.data());
     int first = 25, last = -1;
@@ -142,19 +248,40 @@ void present() {
     }
 }
 
+// A Ctrl+C while the size notice is shown: the way out it offers, as the console's own
+// interrupt would end the program. The console's Ctrl+C comes as a key and as an event, whose
+// thread may still run: ended at once, the process keeps its status (under wine an exit that
+// waits for that thread loses it half the time).
+[[noreturn]] void endByCtrlC() {
+    runCleanupSteps();
+    restoreConsole();
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+void takeKeysOrCtrlC(const std::string& keys) {
+    if (con.noticeShown && keys.find('\x03') != std::string::npos) endByCtrlC();
+    takeKeys(keys);
+}
+
 void take(const INPUT_RECORD& record) {
     if (record.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        takeKeys(keyBytes({key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode,
-                           key.wVirtualScanCode, static_cast<char16_t>(key.uChar.UnicodeChar),
-                           key.dwControlKeyState}));
+        takeKeysOrCtrlC(keyBytes(
+            {key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode, key.wVirtualScanCode,
+             static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState}));
     } else if (record.EventType == MOUSE_EVENT) {
         const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
         const int rows = verticalMotion(
             con.mouse, {mouse.dwMousePosition.Y, mouse.dwButtonState, mouse.dwEventFlags});
         if (rows != 0) takeMotion(rows);
     } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        con.shownKnown = false;  // drawn again whole
+        // The console changed its size: the page's size again, and the page drawn whole.
+        fitPage(con);
+        con.shownKnown = false;
+        resetScreen(con.terminal, 80, 25);
+        con.shifts.clear();
+        if (con.fits) con.noticeShown = false;
     }
 }
 
@@ -241,7 +368,7 @@ bool waitForInput(int64_t deadlineMs, Watched) {
     const DWORD timeout =
         left < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(left, 1 << 30));
     if (WaitForMultipleObjects(2, handles, FALSE, timeout) == WAIT_FAILED) consoleLost();
-    for (; ctrlCPending > 0; --ctrlCPending) takeKeys("\x03");
+    for (; ctrlCPending > 0; --ctrlCPending) takeKeysOrCtrlC("\x03");
     for (;;) {
         DWORD waiting = 0;
         if (GetNumberOfConsoleInputEvents(c.input, &waiting) == 0) consoleLost();
@@ -277,6 +404,27 @@ void writeStandardOutput(const char* text) {
     }
 }
 
+// Started from Explorer, the program has a console of its own, which closes with it: what it
+// leaves there (the farewell, an error) stays readable until a key. Keys typed before do not
+// count.
+void keepReadableUntilAKey() {
+    const wchar_t line[] = L"Press any key to close this window.";
+    DWORD written = 0;
+    WriteConsoleW(con.original, line, static_cast<DWORD>(std::wcslen(line)), &written, nullptr);
+    SetConsoleMode(con.input, ENABLE_EXTENDED_FLAGS);
+    FlushConsoleInputBuffer(con.input);
+    ctrlCPending = 0;
+    const HANDLE handles[] = {con.input, con.wake};
+    while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
+        INPUT_RECORD record{};
+        DWORD read = 0;
+        if (ReadConsoleInputW(con.input, &record, 1, &read) == 0) break;
+        if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0)
+            break;
+    }
+    SetConsoleMode(con.input, con.inputMode);
+}
+
 void endProgram(int status) {
     runCleanupSteps();
     if (opened) {
@@ -298,12 +446,16 @@ void endProgram(int status) {
             DWORD written = 0;
             WriteConsoleW(con.original, L"\r\n", 2, &written, nullptr);
         }
+        if (con.alone) keepReadableUntilAKey();
     }
     std::exit(status);
 }
 
-// The console's own line scroll is not worth its keep: only changed rows are written anyway.
-void noteRowShift(int16_t, int16_t, int16_t) {}
+// A console taking a terminal's frames is told of a scroll as a terminal is; for another the
+// console's own line scroll is not worth its keep: only changed rows are written anyway.
+void noteRowShift(int16_t top, int16_t bottom, int16_t delta) {
+    if (opened && con.terminalMode) con.shifts.push_back({top, bottom, delta});
+}
 
 // The reader finds the file in the folder the viewer was started in.
 void handOverFile(const char*) {}

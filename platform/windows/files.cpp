@@ -43,6 +43,17 @@ bool beginReplacing(ReplacingFile& file, const char* name, mode_t) {
             return refuse(file, " is not a regular file");
         if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
             return refuse(file, std::string(": ") + std::strerror(EACCES));
+        // A file that another program holds open without letting it be deleted, or whose
+        // access list denies it, cannot be replaced: told now, not at the rename after the
+        // whole document was written.
+        const HANDLE probe = CreateFileW(wide(file.path).c_str(), GENERIC_WRITE | DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE)
+            return refuse(file, GetLastError() == ERROR_SHARING_VIOLATION
+                                    ? ": in use by another program"
+                                    : std::string(": ") + std::strerror(EACCES));
+        CloseHandle(probe);
     }
     const size_t slash = file.path.find_last_of("/\\");
     const std::string directory = slash == std::string::npos ? "" : file.path.substr(0, slash + 1);

@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "tests/e2e/cups.h"
 #include "tests/e2e/tmux.h"
@@ -101,6 +106,19 @@ void expectSameText(Tmux& linux, Tmux& windows) {
     }
 }
 
+// Started by wine straight from a terminal, the viewer is the only program on its console,
+// as one that Explorer starts is (and one that cmd's start does): what it leaves on the
+// screen stays until a key, which closes the window.
+void closeTheWindow(Tmux& windows) {
+    ASSERT_TRUE(windows.waitFor([](const Screen& s) {
+        for (int row = 1; row <= 25; ++row)
+            if (rowText(s, row).rfind("Press any key to close this window.", 0) == 0) return true;
+        return false;
+    }));
+    EXPECT_FALSE(windows.exitStatus(std::chrono::milliseconds(0)).has_value());
+    windows.keys({"x"});
+}
+
 }  // namespace
 
 TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
@@ -149,8 +167,85 @@ TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
     windows.escape();
     ASSERT_TRUE(holds(windows, 12, "Varrow"));
     windows.keys({"q"});
-    EXPECT_EQ(windows.exitStatus(), 0);
+    ASSERT_TRUE(holds(windows, 2, "Press any key to close this window."));
     EXPECT_EQ(windows.row(1).substr(0, 30), "Thanks for choosing ZOR/Morven");
+    closeTheWindow(windows);
+    EXPECT_EQ(windows.exitStatus(), 0);
+}
+
+// From a shell (cmd here, PowerShell or a Windows Terminal tab alike) the console is the
+// shell's: the viewer ends at once and leaves the farewell to it.
+TEST(WindowsViewerUnderWine, StartedFromAShellItEndsAtOnce) {
+    NEEDS_WINE();
+    TempDir dir;
+    std::string viewer = "Z:" WINDOWS_VIEWER;
+    std::replace(viewer.begin(), viewer.end(), '/', '\\');
+    Tmux windows(80, 25);
+    windows.start("cd " + dir.path + " && " + wineEnvironment() + wine + " cmd /c '" + viewer +
+                  "'");
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    windows.escape();
+    ASSERT_TRUE(holds(windows, 12, "Varrow"));
+    windows.keys({"q"});
+    EXPECT_EQ(windows.exitStatus(), 0);
+    const std::string screen = windows.row(1) + windows.row(2) + windows.row(3);
+    EXPECT_NE(screen.find("Thanks for choosing ZOR/Morvenhal!"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Press any key"), std::string::npos) << screen;
+}
+
+// A console window smaller than the page gets the notice the terminal gets, not a page cut
+// short; Ctrl+C ends the program as the console's interrupt does. (wine's console in a
+// terminal does not hear of the terminal's resizing: the page's return in a larger window is
+// the console's WINDOW_BUFFER_SIZE_EVENT, which wine does not send.)
+TEST(WindowsViewerUnderWine, ASmallConsoleGetsTheSizeNotice) {
+    NEEDS_WINE();
+    TempDir dir;
+    Tmux windows(60, 20);
+    windows.start(windowsViewer(dir.path));
+    EXPECT_TRUE(windows.waitFor([](const Screen& s) {
+        return (rowText(s, 1) + rowText(s, 2))
+                   .find("needs a terminal of at least 80 x 25; this one is 60 x 20.") !=
+               std::string::npos;
+    }));
+    EXPECT_TRUE(windows.waitFor([](const Screen& s) {
+        for (int row = 1; row <= 4; ++row)
+            if (rowText(s, row).find("Enlarge it, or press Ctrl+C to end the program.") !=
+                std::string::npos)
+                return true;
+        return false;
+    }));
+    windows.keys({"C-c"});
+    EXPECT_EQ(windows.exitStatus(), 0xC000013A & 0xFF);  // STATUS_CONTROL_C_EXIT, as wine gives it
+}
+
+// An ASCII.DOX that another program holds open cannot be replaced: the viewer finds out before
+// it writes a line and ends as the Linux viewer does, the file untouched.
+TEST(WindowsViewerUnderWine, AnExportThatCannotReplaceItsFileEndsAsOnLinux) {
+    NEEDS_WINE();
+    TempDir dir;
+    std::ofstream(dir.path + "/ASCII.DOX") << "kept";
+    // Its standard input is this test's pipe, which no other program may inherit: it holds the
+    // file until the pipe closes.
+    const std::unique_ptr<FILE, int (*)(FILE*)> holder(
+        popen(("cd " + dir.path + " && " + wineEnvironment() + wine + " " WINDOWS_HOLDOPEN +
+               " ASCII.DOX >held")
+                  .c_str(),
+              "we"),
+        pclose);
+    ASSERT_NE(holder, nullptr);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (readFile(dir.path + "/held").rfind("held", 0) != 0 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(readFile(dir.path + "/held").rfind("held", 0), 0u);
+    Tmux windows(80, 25);
+    windows.start(windowsViewer(dir.path));
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    windows.keys({"Down", "Enter"});
+    EXPECT_TRUE(holds(windows, 1, "ERROR: Could not create ASCII.DOX!"));
+    closeTheWindow(windows);
+    EXPECT_EQ(windows.exitStatus(), 255);
+    EXPECT_EQ(readFile(dir.path + "/ASCII.DOX"), "kept");
 }
 
 // wine traces every console call and every library it loads: a key costs one console write,
@@ -191,6 +286,7 @@ TEST(WindowsViewerUnderWine, AKeyIsOneConsoleWriteAndNoPrinterLibraryIsLoadedUna
     ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
     windows.escape();
     windows.keys({"q"});
+    closeTheWindow(windows);
     EXPECT_EQ(windows.exitStatus(), 0);
 }
 
@@ -221,6 +317,7 @@ TEST(WindowsViewerUnderWine, ExportsTheLinuxBytesAndReplacesItsOwnExport) {
     EXPECT_EQ(files, std::vector<std::string>{"ASCII.DOX"});
     windows.escape();
     windows.keys({"q"});
+    closeTheWindow(windows);
     EXPECT_EQ(windows.exitStatus(), 0);
 }
 
@@ -248,6 +345,7 @@ TEST(WindowsViewerUnderWine, PrintsTheLinuxBytesThroughWinspool) {
     ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
     windows.escape();
     windows.keys({"q"});
+    closeTheWindow(windows);
     EXPECT_EQ(windows.exitStatus(), 0);
 }
 
@@ -273,6 +371,7 @@ TEST(WindowsViewerUnderWine, AnAuthorsViewerNamesItsText) {
         return false;
     }));
     windows.keys({"q"});
+    ASSERT_TRUE(holds(windows, 1, "Thank you for reading Field Notes."));
+    closeTheWindow(windows);
     EXPECT_EQ(windows.exitStatus(), 0);
-    EXPECT_EQ(windows.row(1).substr(0, 34), "Thank you for reading Field Notes.");
 }
