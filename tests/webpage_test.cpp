@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/mainflow.h"
+#include "platform/console.h"
+#include "platform/scripted/scripted.h"
 #include "platform/web/font8x16.h"
 #include "platform/web/pagecodec.h"
 #include "tools/docpack/webpage.h"
@@ -55,6 +58,32 @@ TEST(WebPage, KeyboardEventsBecomePcKeyBytes) {
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(keyBytes(c.key), c.bytes) << c.key.key;
+}
+
+// The menu as the program draws it: a tap on the selected choice runs it, one on the other
+// selects it; a tap anywhere else, or where the menu is not, is no key.
+TEST(WebPage, ATapOnAMenuChoiceSelectsOrRunsIt) {
+    resetMachine();
+    for (int i = 0; i < pageCells; ++i) textPage[2 * i] = ' ', textPage[2 * i + 1] = 0x1E;
+    EXPECT_EQ(tapKeys(textPage, 40, 17), "");  // a page of the document
+    const auto select = [](int16_t choice) {
+        highlightMenuRow(static_cast<int16_t>(1 - choice), false);
+        highlightMenuRow(choice, true);
+    };
+    highlightMenuRow(0, true);  // as the menu starts: the other choice in its picture's colours
+    for (const int col : {27, 40, 54}) {
+        EXPECT_EQ(tapKeys(textPage, col, 17), "\r") << col;
+        EXPECT_EQ(tapKeys(textPage, col, 18), ext(80)) << col;  // Down
+    }
+    for (const auto& [col, row] :
+         {std::pair{26, 17}, std::pair{55, 18}, std::pair{40, 16}, std::pair{40, 19}})
+        EXPECT_EQ(tapKeys(textPage, col, row), "") << col << "," << row;
+    select(1);
+    EXPECT_EQ(tapKeys(textPage, 40, 17), ext(72));  // Up
+    EXPECT_EQ(tapKeys(textPage, 40, 18), "\r");
+    select(0);
+    EXPECT_EQ(tapKeys(textPage, 40, 17), "\r");
+    EXPECT_EQ(tapKeys(textPage, 40, 18), ext(80));
 }
 
 TEST(WebPage, PointerWheelAndFingerBecomeVerticalMotion) {
@@ -163,8 +192,8 @@ std::string pageWithModule(const std::string& title) {
         for (size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? module[i + k] : 0);
         for (size_t k = 0; k < 4; ++k) base64 += k <= n ? digits[bits >> (18 - 6 * k) & 63] : '=';
     }
-    return "<!doctype html><title>" + title +
-           "</title><script>var f=\"data:application/octet-stream;base64," + base64 +
+    return "<!doctype html><title>" + title + "</title><pre id=\"document\"></pre>" +
+           "<script>var f=\"data:application/octet-stream;base64," + base64 +
            "\";</script></html>\n";
 }
 
@@ -179,12 +208,18 @@ TEST(WebPage, DocpackReadsAPagesMemoryWholeAndWritesItBack) {
     EXPECT_EQ(std::string(viewer->memory.begin(), viewer->memory.begin() + 4), "HEAD");
     EXPECT_EQ(viewer->memory[4], 0);
     EXPECT_EQ(std::string(viewer->memory.begin() + 276, viewer->memory.begin() + 280), "MARK");
-    // Stamped: the gap filled, a new run far on; written with a title to escape.
+    // Stamped: the gap filled, a new run far on; written with a title and a text to escape (a
+    // text is outside input: it must not end its element or start a script).
     for (size_t i = 4; i < 276; ++i) viewer->memory[i] = 'x';
     viewer->memory[40000] = 'Z';
     viewer->memory[50000] = 'Y';
-    const std::string page = webViewerPage(*viewer, "Tom & Jerry <2>");
+    const std::string page =
+        webViewerPage(*viewer, "Tom & Jerry <2>", "a < b\n</pre><script>alert(1)</script>\n");
     EXPECT_NE(page.find("<title>Tom &amp; Jerry &lt;2&gt;</title>"), std::string::npos);
+    EXPECT_NE(page.find("<pre id=\"document\">a &lt; b\n&lt;/pre&gt;&lt;script&gt;alert(1)"
+                        "&lt;/script&gt;\n</pre><script>"),
+              std::string::npos)
+        << page.substr(0, 200);
     const std::optional<WebViewer> again = readWebViewer(page, problem);
     ASSERT_TRUE(again) << problem;
     EXPECT_EQ(again->memoryBase, 1024u);
@@ -192,6 +227,10 @@ TEST(WebPage, DocpackReadsAPagesMemoryWholeAndWritesItBack) {
     EXPECT_EQ(again->sections.size(), viewer->sections.size());
     // Three segments now: the data count section says so.
     EXPECT_EQ(again->sections[1], (std::vector<uint8_t>{12, 1, 3}));
+    // A viewer made of a viewer carries its own text, not the one before.
+    const std::string restamped = webViewerPage(*again, "t", "new\n");
+    EXPECT_NE(restamped.find("<pre id=\"document\">new\n</pre><script>"), std::string::npos);
+    EXPECT_EQ(restamped.find("alert"), std::string::npos);
 }
 
 TEST(WebPage, DocpackRefusesPagesWithoutOneReadableProgram) {

@@ -29,7 +29,8 @@ EM_ASYNC_JS(void, waitForReader, (double timeoutMs), {
     await Module.waitForReader(timeoutMs);
 });
 
-// The next event as its fields; its kind: 0 none, 1 key, 2 pointer.
+// The next event as its fields; its kind: 0 none, 1 key, 2 pointer, 3 a tap on cell (flags,
+// deltaMode).
 EM_JS(int, takeEvent, (char* key, int keySize, int* flags, double* value, int* deltaMode), {
     const event = Module.takeEvent();
     if (!event) return 0;
@@ -37,6 +38,11 @@ EM_JS(int, takeEvent, (char* key, int keySize, int* flags, double* value, int* d
         stringToUTF8(event.key, key, keySize);
         HEAP32[flags >> 2] = (event.ctrl ? 1 : 0) | (event.alt ? 2 : 0) | (event.shift ? 4 : 0);
         return 1;
+    }
+    if (event.kind === 'tap') {
+        HEAP32[flags >> 2] = event.col;
+        HEAP32[deltaMode >> 2] = event.row;
+        return 3;
     }
     HEAP32[flags >> 2] = ['move', 'wheel', 'touchStart', 'touchMove'].indexOf(event.kind);
     HEAPF64[value >> 3] = event.value;
@@ -46,17 +52,19 @@ EM_JS(int, takeEvent, (char* key, int keySize, int* flags, double* value, int* d
 
 // Rows firstRow..lastRow (0-based) of the pixels changed; the others are as last shown.
 EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const char* rows,
-                         int changedRows, int firstRow, int lastRow), {
+                         int changedRows, int firstRow, int lastRow, int cursorShown), {
     const pixels = at => at ? new Uint8ClampedArray(HEAPU8.buffer, at, 640 * 400 * 4) : null;
     const texts = UTF8ToString(rows).split('\n');
     Module.showScreen(pixels(shown), pixels(hidden),
                       texts.map((text, row) => (changedRows & (1 << row)) ? text : null),
-                      firstRow, lastRow);
+                      firstRow, lastRow, cursorShown !== 0);
 });
 
 EM_JS(void, beep, (), { Module.beep(); });
 
-EM_JS(void, printText, (const char* text), { Module.printText(UTF8ToString(text)); });
+EM_JS(void, setPrintView, (const char* text), { Module.setPrintView(UTF8ToString(text)); });
+
+EM_JS(void, openPrintDialog, (), { Module.openPrintDialog(); });
 
 EM_JS(void, downloadFile, (const char* name, const uint8_t* bytes, size_t length), {
     Module.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
@@ -115,7 +123,7 @@ void present() {
                    page.hidden.data());
     page.blinking = blinks;
     showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, rows.c_str(), changedRows,
-               drawn.first - 1, drawn.last - 1);
+               drawn.first - 1, drawn.last - 1, cursor.visible ? 1 : 0);
     std::memcpy(page.shownCells.data(), textPage, pageBytes);
     page.shownCursor = cursor;
     page.shownKnown = true;
@@ -129,6 +137,8 @@ void takeEvents() {
     for (int kind; (kind = takeEvent(key, sizeof key, &flags, &value, &deltaMode)) != 0;) {
         if (kind == 1) {
             takeKeys(keyBytes({key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0}));
+        } else if (kind == 3) {
+            takeKeys(tapKeys(textPage, flags, deltaMode));
         } else {
             const int rows =
                 verticalMotion(page.pointer, {static_cast<PointerKind>(flags), value, deltaMode});
@@ -217,16 +227,21 @@ bool writeToPrinter(const char* bytes, size_t length) {
     return true;
 }
 
-// The document goes to the print dialog once it is whole; a Ctrl+X typed before then cancels
-// it, and the notice is on the screen while the dialog is open.
+// The document goes to the print view once it is whole, and to the print dialog after the
+// notice has been on the screen for a moment: a Ctrl+X typed by then cancels it. The notice
+// stays while the dialog is open.
 PrintEnd finishPrinting() {
+    constexpr int64_t cancelMomentMs = 500;
     presentNow();
-    waitForInput(clockMs());
+    setPrintView(printViewText(page.printed).c_str());
+    page.printed.clear();
+    for (const int64_t until = clockMs() + cancelMomentMs;
+         !keyIsWaiting(ctrlX) && clockMs() < until;)
+        waitWithKeysLive({}, until);
     if (takeWaitingKey(ctrlX)) {
-        page.printed.clear();
+        setPrintView("");
         return PrintEnd::cancelled;
     }
-    printText(printViewText(page.printed).c_str());
-    page.printed.clear();
+    openPrintDialog();
     return PrintEnd::printed;
 }

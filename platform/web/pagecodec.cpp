@@ -131,6 +131,31 @@ std::string keyBytes(const BrowserKey& key) {
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
 
+namespace {
+
+// Whether a row of the main menu shows its choice selected, as the program draws it: three
+// cells of a bar's end, twenty-two of the choice, three of the other end (the other choice
+// keeps the colours of the menu's picture until the selection first moves).
+bool choiceSelected(const uint8_t* page, int row) {
+    constexpr int first = 27, last = 54;
+    constexpr uint8_t end = 0x01, choice = 0x1F;
+    for (int col = first; col <= last; ++col) {
+        const uint8_t attribute = page[2 * ((row - 1) * 80 + col - 1) + 1];
+        if (attribute != (col < first + 3 || col > last - 3 ? end : choice)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string tapKeys(const uint8_t* page, int col, int row) {
+    if (col < 27 || col > 54 || (row != 17 && row != 18)) return "";
+    const bool tapped = choiceSelected(page, row), beside = choiceSelected(page, 35 - row);
+    if (tapped && !beside) return "\r";
+    if (beside && !tapped) return extendedKey(row == 17 ? Scan::up : Scan::down);
+    return "";
+}
+
 int verticalMotion(PointerTracker& tracker, const PointerEvent& event) {
     if (event.kind == PointerKind::wheel) {
         const double notchesPerUnit[] = {1 / pixelsPerNotch, 1 / linesPerNotch, 1};

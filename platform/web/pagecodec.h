@@ -44,6 +44,11 @@ struct BrowserKey {
 // a key the program does not know.
 std::string keyBytes(const BrowserKey& key);
 
+// The keys a tap on cell (col, row) (1-based) stands for: on the main menu's choices (columns
+// 27 to 54 of rows 17 and 18), the one selected runs (Enter) and the other is selected (Up or
+// Down); elsewhere none. The menu is known by the look the program gives its selected choice.
+std::string tapKeys(const uint8_t* page, int col, int row);
+
 enum class PointerKind : uint8_t { move, wheel, touchStart, touchMove };
 struct PointerEvent {
     PointerKind kind;

@@ -80,11 +80,13 @@ after(async () => {
   if (profile) fs.rmSync(profile, {recursive: true, force: true});
 });
 
-// A fresh page with the viewer, at the screen's own size, the print dialog stubbed so that
-// its calls are counted.
-async function openViewer(url = pageUrl) {
+// A fresh page with the viewer, at the screen's own size unless a window is given (a touch
+// screen's with touch), the print dialog stubbed so that its calls are counted.
+async function openViewer(url = pageUrl, {width = 640, height = 400, touch = false, scale = 1,
+                                          javaScript = true} = {}) {
   const page = await browser.newPage();
-  await page.setViewport({width: 640, height: 400, deviceScaleFactor: 1, hasTouch: true});
+  await page.setViewport({width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch});
+  await page.setJavaScriptEnabled(javaScript);
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
   // The page is one file: nothing is fetched but the page itself and data it carries.
@@ -193,11 +195,6 @@ test('the menu, the viewer, its keys and the mouse, and the farewell', async () 
     await new Promise(resolve => setTimeout(resolve, 20));
   }
   await waitForScreen(page, rows => topLine(rows) === 0, 'the wheel scrolling back up');
-  // A finger dragged up the page moves on in the document, as it drags the text.
-  await page.touchscreen.touchStart(320, 350);
-  for (let y = 334; y >= 50; y -= 16) await page.touchscreen.touchMove(320, y);
-  await page.touchscreen.touchEnd();
-  await waitForScreen(page, rows => topLine(rows) > 0, 'the finger scrolling');
   // ESC leaves the viewer, ESC in the menu shows the closing picture, a key ends.
   await press(page, 'Escape');
   await waitForScreen(page, showing('Use our own viewer'), 'the menu again');
@@ -282,6 +279,8 @@ test('the export downloads the bytes the Linux viewer writes', async t => {
     await new Promise(resolve => setTimeout(resolve, 25));
   }
   assert.ok(fs.readFileSync(file).equals(expected), 'the download differs from the Linux export');
+  // The behaviour is the browser's, not the page's: later tests' downloads must not come here.
+  await session.send('Browser.setDownloadBehavior', {behavior: 'deny'});
   await press(page, 'Space');
   await waitForScreen(page, showing('Use our own viewer'), 'the menu again');
   // While the page has focus the viewer's keys are not the browser's; the browser keeps its
@@ -325,4 +324,181 @@ test('a viewer of an author\'s text shows the title page made for it', async t =
   const farewell = await waitForScreen(page, rows => rows[0].includes('Thank you for reading'), 'the farewell');
   assert.equal(farewell[0].trim(), 'Thank you for reading Field Notes from the Marsh.');
   assert.deepEqual(page.errors, []);
+});
+
+// The screen's box on the page, in CSS pixels.
+const screenBox = page => page.$eval('#screen', canvas => {
+  const box = canvas.getBoundingClientRect();
+  return {left: box.left, top: box.top, right: box.right, bottom: box.bottom,
+          width: box.width, height: box.height};
+});
+
+test('the whole screen fits any window: whole multiples where they fit, crisp', async () => {
+  const windows = [
+    {width: 300, height: 200}, {width: 500, height: 350}, {width: 2000, height: 300},
+    {width: 1300, height: 850}, {width: 390, height: 844, touch: true, scale: 3},
+    {width: 844, height: 390, touch: true, scale: 3},
+  ];
+  for (const window of windows) {
+    const page = await openViewer(pageUrl, window);
+    await waitForScreen(page, showing('Use our own viewer'), 'the menu');
+    const box = await screenBox(page);
+    const what = `${window.width} x ${window.height}`;
+    assert.ok(box.left >= 0 && box.top >= 0 && box.right <= window.width + 0.5 &&
+              box.bottom <= window.height + 0.5, `the screen is inside ${what}: ${JSON.stringify(box)}`);
+    // As large as fits: a whole number of device pixels a pixel where the screen then keeps at
+    // least its own size, else touching the room's width or height.
+    const keysHeight = await page.$eval('#keys', row => row.getBoundingClientRect().height);
+    const ratio = window.scale ?? 1;
+    const most = Math.min(window.width / 640, (window.height - keysHeight) / 400);
+    const devicePixels = box.width / 640 * ratio;
+    if (Math.floor(most * ratio) >= ratio)
+      assert.equal(devicePixels, Math.floor(most * ratio), `${what}: a whole multiple`);
+    else
+      assert.ok(Math.abs(box.width / 640 - most) < 0.01, `${what}: drawn at ${box.width / 640}, not ${most}`);
+    assert.ok(['pixelated', 'crisp-edges'].includes(
+        await page.$eval('#screen', canvas => getComputedStyle(canvas).imageRendering)), 'crisp');
+    const keys = await page.$eval('#keys', row => {
+      const box = row.getBoundingClientRect();
+      return {shown: getComputedStyle(row).display !== 'none', bottom: box.bottom,
+              names: [...row.querySelectorAll('button')].map(button => button.textContent)};
+    });
+    assert.equal(keys.shown, Boolean(window.touch), `${what}: the row of keys only with touch`);
+    if (window.touch) {
+      assert.ok(keys.bottom <= window.height + 0.5 && keys.bottom > box.bottom, 'the keys under the screen');
+      assert.deepEqual(keys.names, ['Esc', 'Enter', 'Up', 'Down', 'PgUp', 'PgDn', 'Home', 'End',
+                                    'F1', 'F2', 'Space', 'Ctrl+X']);
+    }
+    // The README's picture of the page on a phone.
+    if (process.env.UPDATE_GOLDEN && window.width === 390) {
+      await page.screenshot({path: path.join(goldenDir, 'phone.png')});
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+const keyButton = (page, name) => page.$(`#keys button[data-key="${name}"]`);
+
+test('a touch screen alone reaches everything: taps, the row of keys, the device keyboard', async () => {
+  const page = await openViewer(pageUrl, {width: 390, height: 844, touch: true, scale: 3});
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu');
+  const box = await screenBox(page);
+  const cell = (col, row) => [box.left + (col - 0.5) * box.width / 80,
+                              box.top + (row - 0.5) * box.height / 25];
+  // A tap on the other choice selects it (its bar turns blue); a tap on it again runs it.
+  // The top pixel row of a choice's cell: its background, blue where it is selected.
+  const selected = row => pixelAt(page, 30 * 8, (row - 1) * 16).then(colour => colour === 0x0000AA);
+  assert.ok(await selected(17) && !(await selected(18)));
+  await page.touchscreen.tap(...cell(40, 18));
+  for (const deadline = Date.now() + patience; !(await selected(18));) {
+    if (Date.now() > deadline) assert.fail('the tap did not select the second choice');
+    await new Promise(resolve => setTimeout(resolve, 25));
+  }
+  await page.touchscreen.tap(...cell(40, 18));
+  await waitForScreen(page, showing('All done, ASCII.DOX Created'), 'the export the tap ran');
+  await (await keyButton(page, 'Enter')).tap();
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu again');
+  await page.touchscreen.tap(...cell(40, 17));
+  await page.touchscreen.tap(...cell(40, 17));
+  await waitForScreen(page, rows => rows[1].includes('% Read') && topLine(rows) === 0, 'the viewer');
+  await (await keyButton(page, 'PageDown')).tap();
+  await waitForScreen(page, rows => topLine(rows) === 22, 'a page down from the row of keys');
+  // A finger dragged up the screen moves on in the document, as it drags the text.
+  const [x, y] = cell(40, 24);
+  await page.touchscreen.touchStart(x, y);
+  for (let step = 1; step <= 16; ++step) await page.touchscreen.touchMove(x, y - step * box.height / 25);
+  await page.touchscreen.touchEnd();
+  await waitForScreen(page, rows => topLine(rows) > 22, 'the finger scrolling');
+  // The search field brings up the device's keyboard, whose text reaches the program.
+  await (await keyButton(page, 'F1')).tap();
+  await waitForScreen(page, showing('Enter text string to search for:'), 'the search box');
+  await page.waitForFunction(() => document.activeElement?.id === 'typing', {timeout: patience});
+  for (const ch of 'archive') await page.keyboard.sendCharacter(ch);
+  await waitForScreen(page, showing('archive'), 'the word typed on the device keyboard');
+  await (await keyButton(page, 'Enter')).tap();
+  await waitForScreen(page, showing('yes  NO'), 'the case question');
+  await (await keyButton(page, 'Enter')).tap();
+  await waitForScreen(page, showing('[ SEARCH MODE ]'), 'the search mode');
+  await page.waitForFunction(() => document.activeElement?.id !== 'typing', {timeout: patience});
+  assert.deepEqual(page.errors, []);
+});
+
+test('AltGr and Option characters are typed; the browser\'s keys never reach the program', async () => {
+  const page = await openViewer();
+  await intoViewer(page);
+  await press(page, 'F1');
+  await waitForScreen(page, showing('Enter text string to search for:'), 'the search box');
+  // AltGr comes as Ctrl and Alt (Windows, Linux), Option as Alt (macOS): the key is the character.
+  await page.evaluate(() => {
+    for (const [key, ctrlKey, altKey] of [['@', true, true], ['{', false, true], ['\\', true, true]])
+      dispatchEvent(new KeyboardEvent('keydown', {key, ctrlKey, altKey, cancelable: true}));
+  });
+  await waitForScreen(page, showing('@{\\'), 'the characters AltGr and Option typed');
+  await press(page, 'Enter');
+  await waitForScreen(page, showing('yes  NO'), 'the case question');
+  // Any key the program takes toggles the answer: of these four, only x is the program's.
+  await page.evaluate(() => {
+    for (const [key, ctrlKey] of [['f', true], ['F11', false], ['F12', false], ['x', false]])
+      dispatchEvent(new KeyboardEvent('keydown', {key, ctrlKey, cancelable: true}));
+  });
+  await waitForScreen(page, showing('YES  no'), 'one toggle, by x alone');
+  assert.deepEqual(page.errors, []);
+});
+
+test('the mouse and the wheel scroll over the black margin too', async () => {
+  const page = await openViewer(pageUrl, {width: 1300, height: 400});
+  await intoViewer(page);
+  const box = await screenBox(page);
+  assert.ok(box.left >= 300, 'a margin beside the screen');
+  for (let y = 100; y <= 300; y += 16) await page.mouse.move(100, y);
+  const rows = await waitForScreen(page, rows => topLine(rows) > 0, 'the mouse over the margin scrolling');
+  await page.mouse.wheel({deltaY: 500});
+  await waitForScreen(page, more => topLine(more) > topLine(rows), 'the wheel over the margin scrolling');
+  assert.deepEqual(page.errors, []);
+});
+
+test('the browser\'s own print has the document; Ctrl+X just after F2 cancels printing', async () => {
+  const page = await openViewer();
+  await intoViewer(page);
+  await page.emulateMediaType('print');
+  const printed = () => page.evaluate(() => [...document.querySelectorAll('pre')]
+      .filter(view => getComputedStyle(view).display !== 'none').map(view => view.textContent));
+  assert.deepEqual(await printed(), [lines.map(line => line + '\n').join('')], 'Ctrl+P before F2');
+  await page.emulateMediaType('screen');
+  // Ctrl+X typed as soon as the document is in the print view, while the notice shows: the
+  // dialog never opens, and Ctrl+P prints the document again.
+  await page.evaluate(() => {
+    const view = document.getElementById('print-view');
+    new MutationObserver((changes, observer) => {
+      if (view.textContent === '') return;
+      observer.disconnect();
+      window.cancelledWhileShown = document.getElementById('screen-text').textContent.includes('Now Printing');
+      dispatchEvent(new KeyboardEvent('keydown', {key: 'x', ctrlKey: true, cancelable: true}));
+    }).observe(view, {childList: true, subtree: true, characterData: true});
+  });
+  await press(page, 'F2');
+  await page.waitForFunction(() => window.cancelledWhileShown !== undefined, {timeout: patience});
+  assert.ok(await page.evaluate(() => window.cancelledWhileShown), 'the notice was on the screen');
+  await waitForScreen(page, rows => !showing('Now Printing')(rows), 'the notice gone');
+  assert.equal(await page.evaluate(() => window.printCalls), 0, 'the dialog opened');
+  assert.equal(await page.$eval('#print-view', view => view.textContent), '');
+  // Printed with F2, the print view holds what the printer got.
+  await press(page, 'F2');
+  await page.waitForFunction(() => window.printCalls === 1, {timeout: patience});
+  await page.emulateMediaType('print');
+  assert.deepEqual(await printed(), [lines.map(line => line + '\n').join('')], 'Ctrl+P after F2');
+  assert.deepEqual(page.errors, []);
+});
+
+test('without JavaScript the page says what it is and shows the document as text', async () => {
+  const page = await openViewer(pageUrl, {javaScript: false});
+  const shown = await page.evaluate(() => ({
+    notice: document.body.innerText,
+    text: document.getElementById('document').textContent,
+    canvas: getComputedStyle(document.getElementById('screen')).display,
+  }));
+  assert.match(shown.notice, /document viewer[\s\S]*needs JavaScript/);
+  assert.equal(shown.text, lines.map(line => line + '\n').join(''));
+  assert.equal(shown.canvas, 'none');
 });

@@ -81,5 +81,7 @@ std::vector<uint8_t> stampViewer(ViewerImage base, const ViewerPlan& plan) {
     // Whatever the sources, both pictures and the farewell are within their limits, and the
     // three together within the region.
     stampPictures(base.bytes, base.pictureRegion, plan.pictures);
-    return viewerFile(base, utf8Of(plan.title));
+    std::string text;
+    for (const std::string& line : plan.lines) text.append(utf8Of(line)).append("\n");
+    return viewerFile(base, utf8Of(plan.title), text);
 }

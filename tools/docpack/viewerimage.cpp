@@ -132,13 +132,7 @@ uint64_t sealOf(const ViewerImage& viewer, const std::vector<Span>& spans) {
         return digest.value;
     }
     const WebViewer& page = *viewer.page;
-    const size_t open = page.pageBefore.find("<title>"), close = page.pageBefore.find("</title>");
-    if (open != std::string::npos && close != std::string::npos && open < close) {
-        digest.add(std::string_view(page.pageBefore).substr(0, open));
-        digest.add(std::string_view(page.pageBefore).substr(close));
-    } else {
-        digest.add(page.pageBefore);
-    }
+    digest.add(unstampedPage(page.pageBefore));
     digest.add(page.pageAfter);
     for (size_t i = 0; i < page.sections.size(); ++i)
         if (i != page.dataSection) digest.add(page.sections[i].data(), page.sections[i].size());
@@ -248,10 +242,11 @@ void sealViewer(ViewerImage& viewer) {
             static_cast<uint8_t>(viewer.seal >> (8 * i));
 }
 
-std::vector<uint8_t> viewerFile(const ViewerImage& viewer, std::string_view title) {
+std::vector<uint8_t> viewerFile(const ViewerImage& viewer, std::string_view title,
+                                std::string_view text) {
     if (!viewer.page) return viewer.bytes;
     WebViewer page = *viewer.page;
     page.memory = viewer.bytes;
-    const std::string text = webViewerPage(page, title);
-    return std::vector<uint8_t>(text.begin(), text.end());
+    const std::string file = webViewerPage(page, title, text);
+    return std::vector<uint8_t>(file.begin(), file.end());
 }

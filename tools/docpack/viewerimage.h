@@ -34,7 +34,9 @@ std::string_view formatKind(ImageFormat format);
 // The viewer in a file's bytes; nothing, with problem saying why, when they are not a whole
 // viewer ("not a viewer: ..." when they are no viewer at all).
 std::optional<ViewerImage> openViewer(std::vector<uint8_t> file, std::string& problem);
-// The file's bytes again, with the regions as stamped; a page gets title (UTF-8) as its title.
-std::vector<uint8_t> viewerFile(const ViewerImage& viewer, std::string_view title);
+// The file's bytes again, with the regions as stamped; a page gets title (UTF-8) as its title
+// and text (UTF-8) as the document's text it shows without JavaScript and prints.
+std::vector<uint8_t> viewerFile(const ViewerImage& viewer, std::string_view title,
+                                std::string_view text);
 // Writes the viewer's seal into its picture region, as the build does once a base is linked.
 void sealViewer(ViewerImage& viewer);

@@ -282,7 +282,54 @@ std::optional<WebViewer> readWebViewer(std::string_view page, std::string& probl
     return viewer;
 }
 
-std::string webViewerPage(const WebViewer& viewer, std::string_view title) {
+namespace {
+
+constexpr std::string_view titleOpen = "<title>", titleClose = "</title>";
+constexpr std::string_view textOpen = "<pre id=\"document\">", textClose = "</pre>";
+
+// Where in the page's text before its program the title's text and the document's text are,
+// each as its offset (npos where the page has none) and length.
+struct StampedParts {
+    size_t title = std::string::npos, titleLength = 0;
+    size_t text = std::string::npos, textLength = 0;
+};
+
+StampedParts stampedParts(std::string_view before) {
+    StampedParts parts;
+    const size_t open = before.find(titleOpen), close = before.find(titleClose);
+    if (open != std::string::npos && close != std::string::npos && open < close) {
+        parts.title = open + titleOpen.size();
+        parts.titleLength = close - parts.title;
+    }
+    const size_t textAt = before.find(textOpen);
+    const size_t textEnd =
+        textAt == std::string::npos ? textAt : before.find(textClose, textAt + textOpen.size());
+    if (textEnd != std::string::npos) {
+        parts.text = textAt + textOpen.size();
+        parts.textLength = textEnd - parts.text;
+    }
+    return parts;
+}
+
+}  // namespace
+
+// The title's tag goes with its text, as viewers have been sealed since before they carried
+// their document's text.
+std::string unstampedPage(std::string_view before) {
+    const StampedParts parts = stampedParts(before);
+    std::string page(before);
+    if (parts.text != std::string::npos) page.erase(parts.text, parts.textLength);
+    if (parts.title != std::string::npos) {
+        const size_t at = parts.title - titleOpen.size();
+        page.erase(parts.text != std::string::npos && parts.text < parts.title
+                       ? at - parts.textLength
+                       : at,
+                   parts.titleLength + titleOpen.size());
+    }
+    return page;
+}
+
+std::string webViewerPage(const WebViewer& viewer, std::string_view title, std::string_view text) {
     const std::vector<Segment> segments = segmentsFrom(viewer.memoryBase, viewer.memory);
     std::vector<uint8_t> data;
     appendUnsigned(data, static_cast<uint32_t>(segments.size()));
@@ -305,8 +352,13 @@ std::string webViewerPage(const WebViewer& viewer, std::string_view title) {
         module.insert(module.end(), written.begin(), written.end());
     }
     std::string before = viewer.pageBefore;
-    const size_t open = before.find("<title>"), close = before.find("</title>");
-    if (!title.empty() && open != std::string::npos && close != std::string::npos && open < close)
-        before.replace(open + 7, close - open - 7, htmlEscaped(title));
+    const StampedParts parts = stampedParts(before);
+    // The later part first, so that the earlier one's offset holds.
+    const bool textFirst = parts.text < parts.title;
+    if (!textFirst && parts.text != std::string::npos)
+        before.replace(parts.text, parts.textLength, htmlEscaped(text));
+    if (!title.empty() && parts.title != std::string::npos)
+        before.replace(parts.title, parts.titleLength, htmlEscaped(title));
+    if (textFirst) before.replace(parts.text, parts.textLength, htmlEscaped(text));
     return before + toBase64(module) + viewer.pageAfter;
 }
