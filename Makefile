@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run arm64 windows web test test-sanitize test-fresh deps lint tidy bench fuzz package clean
+.PHONY: all run arm64 windows web web-viewer test test-sanitize test-fresh deps lint tidy bench fuzz package clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -23,16 +23,20 @@ arm64:
 	cmake --build --preset arm64 -j $(JOBS)
 
 # The viewer for the Windows console, cross-built with mingw-w64, in build-windows/ (stamped
-# by this machine's docpack, packed by its imgpack).
-windows: all
+# by this machine's docpack, packed by its imgpack), with docpack.exe and
+# docviewer-windows.zip, which carries every target's base viewer.
+windows: all arm64 web-viewer
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
 # The viewer as one web page, built with emscripten, in build-web/ (stamped by this machine's
-# docpack, packed by its imgpack).
-web: all
-	cmake --preset web
+# docpack, packed by its imgpack), and docpack.html, which carries every target's base viewer.
+web: windows
 	cmake --build --preset web -j $(JOBS)
+
+web-viewer: all
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS) --target docviewer-viewer
 
 # What the tests need, installed where it is missing (tools/install-deps), and the browser
 # tests' node packages as their lockfile has them.

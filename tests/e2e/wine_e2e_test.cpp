@@ -375,3 +375,122 @@ TEST(WindowsViewerUnderWine, AnAuthorsViewerNamesItsText) {
     closeTheWindow(windows);
     EXPECT_EQ(windows.exitStatus(), 0);
 }
+
+namespace {
+
+// docpack run in dir, on Linux or as docpack.exe under wine, with input on its standard input.
+// Its messages are compared as lines. Its output goes through files: the services wine starts with
+// a program keep its descriptors, and would hold a pipe open after it ends.
+Ran docpackIn(const std::string& dir, bool windows, const std::string& arguments,
+              const std::string& input = "") {
+    const std::string docpack =
+        windows ? wineEnvironment() + wine + " " WINDOWS_DOCPACK : std::string(DOCPACK);
+    const TempDir output;
+    Ran ran = run({"sh", "-c",
+                   "cd " + dir + " && " + docpack + " " + arguments + " >" + output.path +
+                       "/out 2>" + output.path + "/err"},
+                  input);
+    ran.out = readFile(output.path + "/out");
+    ran.err = readFile(output.path + "/err");
+    // A console's messages end their lines as Windows does.
+    for (size_t at; (at = ran.err.find("\r\n")) != std::string::npos;) ran.err.erase(at, 1);
+    return ran;
+}
+
+}  // namespace
+
+// docpack.exe finds the bases beside it and makes the bytes docpack makes on Linux, a title
+// page of the author's own included.
+TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
+    NEEDS_WINE();
+    TempDir linuxDir, windowsDir;
+    const std::string text = "Field Notes\n\nThe heron came back at dusk, and the reeds.\n";
+    for (const std::string* dir : {&linuxDir.path, &windowsDir.path})
+        std::ofstream(*dir + "/notes.txt") << text;
+    const std::vector<std::string> commands = {
+        "notes.txt -o notes.exe",
+        "notes.txt -o notes.html --author \"A. Walker\"",
+        "notes.txt --target linux-x86_64 -o notes",
+        "notes.txt --target linux-arm64 -o notes-arm64",
+        "- --title Heron -o stdin.exe",
+    };
+    for (const std::string& command : commands) {
+        const Ran onLinux = docpackIn(linuxDir.path, false, command, text);
+        const Ran onWindows = docpackIn(windowsDir.path, true, command, text);
+        ASSERT_EQ(onLinux.status, 0) << command << ": " << onLinux.err;
+        EXPECT_EQ(onWindows.status, 0) << command << ": " << onWindows.err;
+        EXPECT_EQ(onWindows.err, onLinux.err) << command;
+    }
+    // A Windows path, drive and backslashes, names the same text.
+    std::string windowsPath = "Z:" + windowsDir.path + "/notes.txt";
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    const Ran byPath = docpackIn(windowsDir.path, true, "'" + windowsPath + "' -o path.exe");
+    EXPECT_EQ(byPath.status, 0) << byPath.err;
+    EXPECT_TRUE(readFile(windowsDir.path + "/path.exe") == readFile(linuxDir.path + "/notes.exe"));
+    for (const char* made : {"notes.exe", "notes.html", "notes", "notes-arm64", "stdin.exe"}) {
+        const std::string want = readFile(linuxDir.path + "/" + made);
+        EXPECT_FALSE(want.empty()) << made;
+        EXPECT_TRUE(readFile(windowsDir.path + "/" + made) == want) << made << " differs";
+    }
+}
+
+TEST(DocpackExeUnderWine, RefusesAsOnLinuxWithTheSameMessagesAndStatuses) {
+    NEEDS_WINE();
+    TempDir linuxDir, windowsDir;
+    for (const std::string* dir : {&linuxDir.path, &windowsDir.path}) {
+        std::ofstream(*dir + "/notes.txt") << "Field Notes\n\nThe heron.\n";
+        std::ofstream(*dir + "/wide.txt") << "Wide\n\n" << std::string(120, 'w') << "\n";
+        fs::create_directory(*dir + "/folder");
+    }
+    const std::vector<std::string> commands = {
+        "missing.txt -o missing.exe",
+        "folder -o folder.exe",
+        "notes.txt -o notes.txt",
+        "notes.txt --no-such-option",
+        "wide.txt --strict -o wide.exe",
+        "notes.txt --target web -o notes.exe",
+        "--help",
+    };
+    for (const std::string& command : commands) {
+        const Ran onLinux = docpackIn(linuxDir.path, false, command);
+        const Ran onWindows = docpackIn(windowsDir.path, true, command);
+        EXPECT_EQ(onWindows.status, onLinux.status) << command;
+        EXPECT_EQ(onWindows.err, onLinux.err) << command;
+        EXPECT_EQ(onWindows.out, onLinux.out) << command;
+    }
+    EXPECT_EQ(readFile(windowsDir.path + "/notes.txt"), "Field Notes\n\nThe heron.\n");
+    EXPECT_FALSE(fs::exists(windowsDir.path + "/wide.exe"));
+}
+
+// An author on Windows unpacks the zip anywhere: docpack.exe finds every target's base in it.
+TEST(DocpackExeUnderWine, TheZipCarriesEveryBaseWhereDocpackExeLooks) {
+    NEEDS_WINE();
+    TempDir unpacked, made;
+    const Ran unzip = run({"sh", "-c", "cd " + unpacked.path + " && cmake -E tar xf " WINDOWS_ZIP});
+    ASSERT_EQ(unzip.status, 0) << unzip.err;
+    const std::string folder = unpacked.path + "/docviewer";
+    std::ofstream(made.path + "/notes.txt") << "Field Notes\n\nThe heron.\n";
+    const std::vector<std::pair<std::string, std::string>> bases = {
+        {"linux-x86_64", "linux-x86_64/docviewer"},
+        {"linux-arm64", "linux-arm64/docviewer"},
+        {"windows", "docviewer.exe"},
+        {"web", "docviewer.html"}};
+    for (const auto& [target, base] : bases) {
+        const std::string name = "notes-" + target +
+                                 (target == "windows" ? ".exe"
+                                  : target == "web"   ? ".html"
+                                                      : "");
+        const Ran onWindows = run({"sh", "-c",
+                                   "cd " + made.path + " && " + wineEnvironment() + wine + " " +
+                                       folder + "/docpack.exe --target " + target +
+                                       " notes.txt -o " + name + " >/dev/null 2>&1"});
+        EXPECT_EQ(onWindows.status, 0) << target;
+        const Ran onLinux = run({DOCPACK, "--target", target, "--base", folder + "/" + base,
+                                 made.path + "/notes.txt", "-o", made.path + "/linux-" + name});
+        ASSERT_EQ(onLinux.status, 0) << onLinux.err;
+        EXPECT_TRUE(readFile(made.path + "/" + name) == readFile(made.path + "/linux-" + name))
+            << target;
+    }
+    for (const char* licence : {"README.txt", "LICENSE.txt", "OFL.txt", "copyright.txt"})
+        EXPECT_TRUE(fs::is_regular_file(folder + "/" + licence)) << licence;
+}

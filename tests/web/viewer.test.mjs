@@ -5,86 +5,36 @@
 //   WEB_VIEWER=build-web/docviewer.html DOCPACK=build/docpack LINUX_VIEWER=build/docviewer \
 //       node tests/web/viewer.test.mjs
 //
-// Chromium is looked for on PATH, or named by DOCVIEWER_CHROMIUM. UPDATE_GOLDEN=1 writes the
-// golden pictures (tests/web/golden/, also the README's) anew for review in the diff. Exits 77
-// (skipped) with the reason when something it needs is not there.
+// UPDATE_GOLDEN=1 writes the golden pictures (tests/web/golden/, also the README's) anew for
+// review in the diff. Exits 77 (skipped) with the reason when something it needs is not there
+// (tests/web/browser.mjs).
 
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {fileURLToPath} from 'node:url';
+import {chrome, downloadsInto, patience, skip} from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const goldenDir = path.join(here, 'golden');
 const {WEB_VIEWER, DOCPACK, LINUX_VIEWER} = process.env;
 
-function skip(reason) {
-  console.log(`skipped: ${reason}`);
-  process.exit(77);
-}
-
-function onPath(name) {
-  const found = spawnSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'});
-  return found.status === 0 ? found.stdout.trim() : null;
-}
-
 if (!WEB_VIEWER || !DOCPACK || !LINUX_VIEWER) skip('WEB_VIEWER, DOCPACK and LINUX_VIEWER name what is tested');
 if (!fs.existsSync(WEB_VIEWER)) skip(`no ${WEB_VIEWER}: make web builds it`);
-const chromium = process.env.DOCVIEWER_CHROMIUM || onPath('chromium');
-if (!chromium) skip('no chromium on PATH (tools/install-deps test installs it)');
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  skip('no puppeteer-core: run npm ci in tests/web (make test does)');
-}
 
 // The document as the page carries it, one string a line.
 const lines = execFileSync(DOCPACK, ['--extract', WEB_VIEWER], {encoding: 'utf8'}).split('\n');
 lines.pop();
 
 const pageUrl = 'file://' + path.resolve(WEB_VIEWER);
-// How long a test waits for a state before it fails: generous, for a loaded machine; a state
-// that comes ends the wait at once.
-const patience = 30000;
-let browser;
-let profile;
-before(async () => {
-  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--disable-quic',
-                '--disable-dev-shm-usage'];
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-chromium-'));
-  const launch = extra => puppeteer.launch({executablePath: chromium, args: [...args, ...extra],
-                                            userDataDir: profile});
-  // Chromium will not start as root with its sandbox; readers are not root.
-  if (process.getuid?.() === 0) {
-    browser = await launch(['--no-sandbox']);
-    return;
-  }
-  try {
-    browser = await launch([]);
-  } catch (error) {
-    // The sandbox needs user namespaces, which a chroot or a locked-down machine refuses. The
-    // page under test is the project's own, opened from disk: without the sandbox it is still
-    // the same test.
-    if (!/No usable sandbox/.test(error.message)) throw error;
-    console.log('note: this machine refuses Chromium its sandbox (no user namespaces): running without it');
-    browser = await launch(['--no-sandbox']);
-  }
-});
-after(async () => {
-  await browser?.close();
-  if (profile) fs.rmSync(profile, {recursive: true, force: true});
-});
-
 // A fresh page with the viewer, at the screen's own size unless a window is given (a touch
 // screen's with touch), the print dialog stubbed so that its calls are counted.
 async function openViewer(url = pageUrl, {width = 640, height = 400, touch = false, scale = 1,
                                           javaScript = true} = {}) {
-  const page = await browser.newPage();
+  const page = await chrome.browser.newPage();
   await page.setViewport({width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch});
   await page.setJavaScriptEnabled(javaScript);
   const errors = [];
@@ -267,20 +217,13 @@ test('the export downloads the bytes the Linux viewer writes', async t => {
   const downloads = path.join(dir, 'downloads');
   const expected = linuxExport(dir);
   const page = await openViewer();
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  const downloading = await downloadsInto(page, downloads);
   await waitForScreen(page, showing('Create ASCII DoX'), 'the menu');
   await press(page, 'ArrowDown', 'Enter');
   await waitForScreen(page, showing('All done, ASCII.DOX Created'), 'the export done');
-  const file = path.join(downloads, 'ASCII.DOX');
-  const deadline = Date.now() + patience;
-  while (!fs.existsSync(file)) {
-    if (Date.now() > deadline) assert.fail('no ASCII.DOX was downloaded');
-    await new Promise(resolve => setTimeout(resolve, 25));
-  }
+  const file = await downloading.downloaded('ASCII.DOX');
   assert.ok(fs.readFileSync(file).equals(expected), 'the download differs from the Linux export');
-  // The behaviour is the browser's, not the page's: later tests' downloads must not come here.
-  await session.send('Browser.setDownloadBehavior', {behavior: 'deny'});
+  await downloading.stop();
   await press(page, 'Space');
   await waitForScreen(page, showing('Use our own viewer'), 'the menu again');
   // While the page has focus the viewer's keys are not the browser's; the browser keeps its

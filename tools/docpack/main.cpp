@@ -2,10 +2,6 @@
 // This is its command line: what it reads, what it writes, and how it says what went wrong;
 // what it makes is the packing's (tools/docpack/packing.h).
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +15,7 @@
 #include "platform/codepage437.h"
 #include "platform/files.h"
 #include "platform/posixio.h"
+#include "tools/docpack/hostfiles.h"
 #include "tools/docpack/options.h"
 #include "tools/docpack/packing.h"
 #include "tools/docpack/report.h"
@@ -55,8 +52,7 @@ std::vector<uint8_t> readAll(int fd, const std::string& path, size_t limit, cons
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = readSome(fd, buffer, sizeof buffer);
         if (n < 0) fail(systemError(shownName(path)));
         if (n == 0) return bytes;
         bytes.insert(bytes.end(), buffer, buffer + n);
@@ -68,16 +64,14 @@ std::vector<uint8_t> readAll(int fd, const std::string& path, size_t limit, cons
 // standard input where allowStandardInput says so.
 std::vector<uint8_t> readWhole(const std::string& path, size_t limit, const char* what,
                                bool allowStandardInput = false) {
-    if (path == "-" && allowStandardInput) return readAll(STDIN_FILENO, path, limit, what);
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) fail(systemError(path));
-    if (S_ISDIR(st.st_mode)) fail(path + ": " + std::strerror(EISDIR));
-    if (!S_ISREG(st.st_mode)) fail(path + " is not a regular file");
-    if (static_cast<uint64_t>(st.st_size) > limit) fail(path + ": larger than any " + what);
-    fcntl(fd, F_SETFL, 0);
-    std::vector<uint8_t> bytes = readAll(fd, path, limit, what);
-    close(fd);
+    if (path == "-" && allowStandardInput) return readAll(standardInput, path, limit, what);
+    const OpenedFile file = openForReading(path, true);
+    if (file.error != 0) fail(path + ": " + std::strerror(file.error));
+    if (file.kind == FileKind::directory) fail(path + ": " + std::strerror(EISDIR));
+    if (file.fd < 0) fail(path + " is not a regular file");
+    if (file.size > limit) fail(path + ": larger than any " + what);
+    std::vector<uint8_t> bytes = readAll(file.fd, path, limit, what);
+    closeFile(file.fd);
     return bytes;
 }
 
@@ -105,17 +99,16 @@ ViewerImage readViewer(const std::string& path, const Target* expected = nullptr
 // The text, converted as it is read: reading stops where the viewers could carry no more,
 // and goes on only to count how large the text is.
 ConvertedDocument documentOf(const Arguments& args) {
-    const bool standardInput = args.input == "-";
-    const int fd = standardInput ? STDIN_FILENO : open(args.input.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) fail(systemError(args.input));
-    if (S_ISDIR(st.st_mode)) fail(args.input + ": " + std::strerror(EISDIR));
+    const bool fromStandardInput = args.input == "-";
+    const OpenedFile file =
+        fromStandardInput ? OpenedFile{standardInput} : openForReading(args.input, false);
+    if (file.error != 0) fail(args.input + ": " + std::strerror(file.error));
+    if (file.kind == FileKind::directory) fail(args.input + ": " + std::strerror(EISDIR));
     TextConverter converter;
     converter.options = args.options;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = readSome(file.fd, buffer, sizeof buffer);
         if (n < 0) fail(systemError(shownName(args.input)));
         if (n == 0) break;
         feedText(converter, std::string_view(buffer, static_cast<size_t>(n)));
@@ -124,7 +117,7 @@ ConvertedDocument documentOf(const Arguments& args) {
             break;
         }
     }
-    if (!standardInput) close(fd);
+    closeFile(file.fd);
     ConvertedDocument document = finishText(converter);
     const std::string name = shownName(args.input);
     std::cerr << replacementReport(name, document) << problemReport(name, document);
@@ -154,32 +147,30 @@ Authoring authoringOf(const Arguments& args) {
 // A name to call a text by when it says nothing of itself: its file's, else the viewer's.
 std::string fallbackTitle(const Arguments& args) {
     const std::string& named = args.input != "-" ? args.input : args.output;
-    const std::string stem = std::filesystem::path(named).stem().string();
+    const std::string stem = utf8Of(pathOf(named).stem());
     return stem.empty() || stem == "-" ? "Untitled" : stem;
 }
 
-std::string besideMe(const char* name) {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return name;
-    return (self.parent_path() / name).string();
-}
-
-// The base that a target's viewer is made from, where docpack and the build put them.
+// The base that a target's viewer is made from, where docpack and the build put them: beside
+// docpack where its name is this target's alone (this machine's viewer, docviewer.exe,
+// docviewer.html), in a folder of the target's beside it (as the Windows zip has them), in
+// the package's folder for it, in the build tree's.
 std::string baseFor(const Target& target) {
-    const std::filesystem::path here = std::filesystem::path(besideMe("docpack")).parent_path();
+    const std::filesystem::path here = programFolder();
+    const std::filesystem::path file = pathOf(std::string(target.baseFile));
+    const std::filesystem::path name = pathOf(std::string(target.name));
     std::vector<std::filesystem::path> places;
-    if (&target == nativeTarget()) places.push_back(here / target.baseFile);
-    places.push_back(here / ".." / "lib" / "docviewer" / target.name / target.baseFile);
-    places.push_back(here / ".." / target.buildDir / target.baseFile);
+    if (&target == nativeTarget() || !target.suffix.empty()) places.push_back(here / file);
+    places.push_back(here / name / file);
+    places.push_back(here / ".." / "lib" / "docviewer" / name / file);
+    places.push_back(here / ".." / pathOf(std::string(target.buildDir)) / file);
     for (const std::filesystem::path& place : places) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(place, error))
-            return place.lexically_normal().string();
+        if (std::filesystem::is_regular_file(place, error)) return utf8Of(place.lexically_normal());
     }
     std::string looked;
     for (const std::filesystem::path& place : places)
-        looked += (looked.empty() ? "" : ", ") + place.lexically_normal().string();
+        looked += (looked.empty() ? "" : ", ") + utf8Of(place.lexically_normal());
     fail("no base viewer for " + std::string(target.name) + " (looked for " + looked +
          "); give one with --base");
 }
@@ -204,13 +195,9 @@ const Target* chosenTarget(const Arguments& args) {
 struct Inputs {
     std::vector<std::pair<std::string, std::string>> files;  // path, what it is
     void refuseAsOutput(const std::string& output) const {
-        struct stat out {};
-        if (output == "-" || stat(output.c_str(), &out) != 0) return;
+        if (output == "-") return;
         for (const auto& [path, what] : files) {
-            struct stat in {};
-            const bool known =
-                path == "-" ? fstat(STDIN_FILENO, &in) == 0 : stat(path.c_str(), &in) == 0;
-            if (known && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            if (sameFile(path, output))
                 fail(std::string(output).append(" is ").append(what).append(
                     " itself: not overwritten"));
         }
@@ -219,27 +206,26 @@ struct Inputs {
 
 // A viewer written to standard output, or to a file put in place whole, readable and
 // executable by whoever may read it.
-void writeViewer(const std::string& path, const std::vector<uint8_t>& bytes, mode_t newMode) {
+void writeViewer(const std::string& path, const std::vector<uint8_t>& bytes, unsigned newMode) {
     if (path == "-") {
-        if (isatty(STDOUT_FILENO) != 0)
+        if (standardOutputIsTerminal())
             fail("standard output is a terminal: a viewer is no text to show there");
-        if (!writeAll(STDOUT_FILENO, bytes.data(), bytes.size()))
+        if (!writeAll(standardOutput, bytes.data(), bytes.size()))
             fail("cannot write to standard output");
         return;
     }
     if (const std::string unsafe = unsafeLinkOnTheWay(path); !unsafe.empty()) fail(unsafe);
     ReplacingFile file;
     if (!beginReplacing(file, path.c_str(), newMode)) fail(file.problem);
-    struct stat st {};
-    if (fstat(file.fd, &st) == 0) fchmod(file.fd, (st.st_mode & 07777) | (st.st_mode & 0444) >> 2);
+    makeRunnable(file.fd);
     writeToFile(file, reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!finishReplacing(file)) fail("cannot write " + path + ": " + std::strerror(errno));
 }
 
 // NAME-1, NAME-2, ... with NAME's suffix kept: book-1.html.
 std::string partName(const std::string& output, size_t part) {
-    const std::filesystem::path path(output);
-    const std::string suffix = path.has_stem() ? path.extension().string() : "";
+    const std::filesystem::path path = pathOf(output);
+    const std::string suffix = path.has_stem() ? utf8Of(path.extension()) : "";
     return output.substr(0, output.size() - suffix.size()) + "-" + std::to_string(part) + suffix;
 }
 
@@ -259,8 +245,6 @@ void pack(const Arguments& args) {
     const auto plans =
         planViewers(text, authoring, fallbackTitle(args), args.options.split, problem);
     if (!plans) fail(problem);
-    struct stat baseStat {};
-    if (stat(base.c_str(), &baseStat) != 0) fail(systemError(base));
     std::vector<std::string> names;
     for (size_t i = 0; i < plans->size(); ++i)
         names.push_back(plans->size() == 1 && !args.options.split ? args.output
@@ -269,7 +253,7 @@ void pack(const Arguments& args) {
         fail("--split writes files: -o - gives it no names to write them under");
     for (const std::string& name : names) inputs.refuseAsOutput(name);
     for (size_t i = 0; i < plans->size(); ++i)
-        writeViewer(names[i], stampViewer(viewer, (*plans)[i]), baseStat.st_mode & 0777);
+        writeViewer(names[i], stampViewer(viewer, (*plans)[i]), modeOf(base));
     if (args.options.split)
         std::cerr << "docpack: " << withThousands(names.size()) << " viewers: " << names.front()
                   << (names.size() > 1 ? " to " + names.back() : "") << "\n";
@@ -335,7 +319,7 @@ void writePictures(const Arguments& args) {
     const std::optional<ViewerPictures> pictures =
         readPictures(viewer.bytes.data() + viewer.pictureRegion);
     std::error_code error;
-    std::filesystem::create_directories(args.directory, error);
+    std::filesystem::create_directories(pathOf(args.directory), error);
     if (error) fail(args.directory + ": " + error.message());
     const std::string heading =
         "# Three layers of 25 rows, 80 cells each between | marks: the glyphs, then the\n"
@@ -358,7 +342,7 @@ void writePictures(const Arguments& args) {
     std::vector<std::string> there;
     for (const auto& source : sources) {
         viewerRead.refuseAsOutput(source.file);
-        if (std::filesystem::exists(std::filesystem::symlink_status(source.file, error)))
+        if (std::filesystem::exists(std::filesystem::symlink_status(pathOf(source.file), error)))
             there.push_back(source.file);
     }
     if (!there.empty() && !args.force) {
@@ -390,8 +374,12 @@ void writePictures(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    const std::vector<std::string> line = commandLine(argc, argv);
+    std::vector<const char*> arguments;
+    for (const std::string& argument : line) arguments.push_back(argument.c_str());
     std::string usageProblem;
-    const Arguments args = parseArguments(argc, argv, usageProblem);
+    const Arguments args =
+        parseArguments(static_cast<int>(arguments.size()), arguments.data(), usageProblem);
     if (!usageProblem.empty()) {
         std::cerr << "docpack: " << usageProblem << "; see docpack --help\n";
         return 2;

@@ -43,9 +43,10 @@ const char docpackUsage[] =
     "  --version           the version\n"
     "\n"
     "The base of a TARGET: for this machine the docviewer beside docpack; for another, the\n"
-    "docviewer (.exe for windows, .html for web) in ../lib/docviewer/TARGET/ beside docpack as\n"
-    "installed, or in the build tree's build-arm64/, build-windows/ or build-web/. A base that\n"
-    "is not a whole viewer for the TARGET is refused.\n"
+    "docviewer (.exe for windows, .html for web) beside docpack (.exe and .html only) or in\n"
+    "TARGET/ beside it, as the Windows zip has them, in ../lib/docviewer/TARGET/ as installed,\n"
+    "or in the build tree's build/, build-arm64/, build-windows/ or build-web/. A base that is\n"
+    "not a whole viewer for the TARGET is refused.\n"
     "\n"
     "Exit status: 0 done, 1 a text, picture or viewer that cannot be used or an output that\n"
     "cannot be written, 2 wrong usage.\n";

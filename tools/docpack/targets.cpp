@@ -42,6 +42,8 @@ const Target* nativeTarget() {
     return targetNamed("linux-x86_64");
 #elif defined(__aarch64__) && defined(__linux__)
     return targetNamed("linux-arm64");
+#elif defined(_WIN32)
+    return targetNamed("windows");
 #else
     return nullptr;
 #endif

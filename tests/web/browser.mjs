@@ -1,0 +1,90 @@
+// What the page tests share: headless Chromium through puppeteer-core, with a profile of its
+// own that goes when the tests end, and the reason given (exit status 77, skipped) where
+// something a test needs is not there.
+//
+// Chromium is looked for on PATH, or named by DOCVIEWER_CHROMIUM.
+
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before} from 'node:test';
+
+export function skip(reason) {
+  console.log(`skipped: ${reason}`);
+  process.exit(77);
+}
+
+function onPath(name) {
+  const found = spawnSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'});
+  return found.status === 0 ? found.stdout.trim() : null;
+}
+
+// How long a test waits for a state before it fails: generous, for a loaded machine; a state
+// that comes ends the wait at once.
+export const patience = 30000;
+
+const chromium = process.env.DOCVIEWER_CHROMIUM || onPath('chromium');
+if (!chromium) skip('no chromium on PATH (tools/install-deps test installs it)');
+let puppeteer;
+try {
+  puppeteer = (await import('puppeteer-core')).default;
+} catch {
+  skip('no puppeteer-core: run npm ci in tests/web (make test does)');
+}
+
+// The browser of the test file, there from before its first test to after its last.
+export const chrome = {browser: null};
+let profile;
+before(async () => {
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--disable-quic',
+                '--disable-dev-shm-usage'];
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-chromium-'));
+  const launch = extra => puppeteer.launch({executablePath: chromium, args: [...args, ...extra],
+                                            userDataDir: profile});
+  // Chromium will not start as root with its sandbox; readers are not root.
+  if (process.getuid?.() === 0) {
+    chrome.browser = await launch(['--no-sandbox']);
+    return;
+  }
+  try {
+    chrome.browser = await launch([]);
+  } catch (error) {
+    // The sandbox needs user namespaces, which a chroot or a locked-down machine refuses. The
+    // page under test is the project's own, opened from disk: without the sandbox it is still
+    // the same test.
+    if (!/No usable sandbox/.test(error.message)) throw error;
+    console.log('note: this machine refuses Chromium its sandbox (no user namespaces): running without it');
+    chrome.browser = await launch(['--no-sandbox']);
+  }
+});
+after(async () => {
+  await chrome.browser?.close();
+  if (profile) fs.rmSync(profile, {recursive: true, force: true});
+});
+
+// Waits until check() gives something true, and gives it; fails saying what never came.
+export async function waitUntil(check, what) {
+  for (const deadline = Date.now() + patience; ;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`${what} never came`);
+    await new Promise(resolve => setTimeout(resolve, 25));
+  }
+}
+
+// The page's downloads into folder: downloaded(name) waits for the file to be there whole and
+// gives its path; stop() gives downloads back to the browser's own rule (they are the
+// browser's, not the page's: later tests' downloads must not come here).
+export async function downloadsInto(page, folder) {
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+  return {
+    downloaded: name => waitUntil(() => {
+      const file = path.join(folder, name);
+      return fs.existsSync(file) && !fs.existsSync(file + '.crdownload') && file;
+    }, `the download of ${name}`),
+    stop: () => session.send('Browser.setDownloadBehavior', {behavior: 'deny'}),
+  };
+}
