@@ -382,9 +382,9 @@ namespace {
 // Its messages are compared as lines. Its output goes through files: the services wine starts with
 // a program keep its descriptors, and would hold a pipe open after it ends.
 Ran docpackIn(const std::string& dir, bool windows, const std::string& arguments,
-              const std::string& input = "") {
+              const std::string& input = "", const std::string& windowsDocpack = WINDOWS_DOCPACK) {
     const std::string docpack =
-        windows ? wineEnvironment() + wine + " " WINDOWS_DOCPACK : std::string(DOCPACK);
+        windows ? wineEnvironment() + wine + " " + windowsDocpack : std::string(DOCPACK);
     const TempDir output;
     Ran ran = run({"sh", "-c",
                    "cd " + dir + " && " + docpack + " " + arguments + " >" + output.path +
@@ -480,16 +480,16 @@ TEST(DocpackExeUnderWine, TheZipCarriesEveryBaseWhereDocpackExeLooks) {
                                  (target == "windows" ? ".exe"
                                   : target == "web"   ? ".html"
                                                       : "");
-        const Ran onWindows = run({"sh", "-c",
-                                   "cd " + made.path + " && " + wineEnvironment() + wine + " " +
-                                       folder + "/docpack.exe --target " + target +
-                                       " notes.txt -o " + name + " >/dev/null 2>&1"});
-        EXPECT_EQ(onWindows.status, 0) << target;
-        const Ran onLinux = run({DOCPACK, "--target", target, "--base", folder + "/" + base,
-                                 made.path + "/notes.txt", "-o", made.path + "/linux-" + name});
+        const std::string arguments =
+            std::string("--target ").append(target).append(" notes.txt -o ").append(name);
+        const Ran onWindows = docpackIn(made.path, true, arguments, "", folder + "/docpack.exe");
+        EXPECT_EQ(onWindows.status, 0) << target << ": " << onWindows.err;
+        const std::string linuxMade = std::string(made.path).append("/linux-").append(name);
+        const Ran onLinux =
+            run({DOCPACK, "--target", target, "--base", (fs::path(folder) / base).string(),
+                 made.path + "/notes.txt", "-o", linuxMade});
         ASSERT_EQ(onLinux.status, 0) << onLinux.err;
-        EXPECT_TRUE(readFile(made.path + "/" + name) == readFile(made.path + "/linux-" + name))
-            << target;
+        EXPECT_TRUE(readFile(made.path + "/" + name) == readFile(linuxMade)) << target;
     }
     for (const char* licence : {"README.txt", "LICENSE.txt", "OFL.txt", "copyright.txt"})
         EXPECT_TRUE(fs::is_regular_file(folder + "/" + licence)) << licence;

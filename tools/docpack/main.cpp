@@ -376,6 +376,7 @@ void writePictures(const Arguments& args) {
 int main(int argc, char** argv) try {
     const std::vector<std::string> line = commandLine(argc, argv);
     std::vector<const char*> arguments;
+    arguments.reserve(line.size());
     for (const std::string& argument : line) arguments.push_back(argument.c_str());
     std::string usageProblem;
     const Arguments args =
