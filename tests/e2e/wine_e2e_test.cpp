@@ -410,7 +410,9 @@ TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
     const std::vector<std::string> commands = {
         "notes.txt -o notes.exe",
         "notes.txt -o notes.html --author \"A. Walker\"",
-        "notes.txt --target linux-x86_64 -o notes",
+        // The Linux docpack's base is the viewer of its own build (a sanitized one, say): both
+        // are given that one.
+        "notes.txt --target linux-x86_64 --base " VIEWER " -o notes",
         "notes.txt --target linux-arm64 -o notes-arm64",
         "- --title Heron -o stdin.exe",
     };
