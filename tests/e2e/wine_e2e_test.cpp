@@ -412,7 +412,7 @@ TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
         "notes.txt -o notes.html --author \"A. Walker\"",
         // The Linux docpack's base is the viewer of its own build (a sanitized one, say): both
         // are given that one.
-        "notes.txt --target linux-x86_64 --base " VIEWER " -o notes",
+        std::string("notes.txt --target linux-x86_64 --base ") + VIEWER + " -o notes",
         "notes.txt --target linux-arm64 -o notes-arm64",
         "- --title Heron -o stdin.exe",
     };
