@@ -167,11 +167,16 @@ test('a problem is told as the command line tells it, and nothing is offered whi
   await page.close();
 });
 
-test('a text too large for one viewer is told how large it is', async () => {
+test('a file dropped on the page is the text; one too large is told how large it is', async () => {
   const page = await openDocpack();
-  const text = path.join(work, 'large.txt');
-  fs.writeFileSync(text, 'Large\n\n' + 'a line of some words to fill the text with\n'.repeat(3000));
-  await (await page.$('input[type=file]')).uploadFile(text);
+  const text = 'Large\n\n' + 'a line of some words to fill the text with\n'.repeat(3000);
+  fs.writeFileSync(path.join(work, 'large.txt'), text);
+  await page.evaluate(text => {
+    const dropped = new DataTransfer();
+    dropped.items.add(new File([text], 'large.txt', {type: 'text/plain'}));
+    document.querySelector('main').dispatchEvent(new DragEvent('drop', {dataTransfer: dropped, bubbles: true,
+                                                                        cancelable: true}));
+  }, text);
   const check = linuxDocpack(['--check', 'large.txt']);
   assert.equal(check.status, 1);
   const said = await waitForReport(page, text => text.startsWith('large.txt') || text.startsWith('docpack'),
