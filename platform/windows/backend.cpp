@@ -28,6 +28,7 @@
 #include "platform/sizenotice.h"
 #include "platform/terminal/framewriter.h"
 #include "platform/windows/consolecodec.h"
+#include "platform/windows/utf16.h"
 
 static_assert(sizeof(CHAR_INFO) == sizeof(ConsoleCell), "a ConsoleCell is a CHAR_INFO");
 
@@ -151,14 +152,6 @@ Console& ownConsole() {
     // instead of selecting text.
     SetConsoleMode(con.input, ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
     return con;
-}
-
-std::wstring wideOf(const std::string& utf8) {
-    std::wstring text(utf8.size(), L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      text.data(), static_cast<int>(text.size()));
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return text;
 }
 
 // The notice in place of the page, in the console's default colours, as long as the window is

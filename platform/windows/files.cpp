@@ -14,18 +14,11 @@
 #include "platform/cleanup.h"
 #include "platform/files.h"
 #include "platform/posixio.h"
+#include "platform/windows/utf16.h"
 
 namespace {
 
 char unfinishedPath[MAX_PATH];
-
-std::wstring wide(const std::string& text) {
-    std::wstring out(text.size() + 1, L'\0');
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
-    out.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-    return out;
-}
 
 bool refuse(ReplacingFile& file, const std::string& why) {
     file.problem = file.path + why;
@@ -37,7 +30,7 @@ bool refuse(ReplacingFile& file, const std::string& why) {
 bool beginReplacing(ReplacingFile& file, const char* name, mode_t) {
     file = ReplacingFile{};
     file.path = name;
-    const DWORD attributes = GetFileAttributesW(wide(file.path).c_str());
+    const DWORD attributes = GetFileAttributesW(wideOf(file.path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
             return refuse(file, " is not a regular file");
@@ -46,7 +39,7 @@ bool beginReplacing(ReplacingFile& file, const char* name, mode_t) {
         // A file that another program holds open without letting it be deleted, or whose
         // access list denies it, cannot be replaced: told now, not at the rename after the
         // whole document was written.
-        const HANDLE probe = CreateFileW(wide(file.path).c_str(), GENERIC_WRITE | DELETE,
+        const HANDLE probe = CreateFileW(wideOf(file.path).c_str(), GENERIC_WRITE | DELETE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (probe == INVALID_HANDLE_VALUE)
@@ -62,7 +55,7 @@ bool beginReplacing(ReplacingFile& file, const char* name, mode_t) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "-%08lx%02u", GetCurrentProcessId(), attempt);
         file.temporaryPath = directory + "." + base + suffix;
-        file.fd = _wopen(wide(file.temporaryPath).c_str(),
+        file.fd = _wopen(wideOf(file.temporaryPath).c_str(),
                          _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
     }
     if (file.fd < 0) return refuse(file, std::string(": ") + std::strerror(errno));
@@ -79,9 +72,10 @@ bool finishReplacing(ReplacingFile& file) {
     bool complete = !file.failed && _commit(file.fd) == 0;
     complete = _close(file.fd) == 0 && complete;
     file.fd = -1;
-    complete = complete && MoveFileExW(wide(file.temporaryPath).c_str(), wide(file.path).c_str(),
-                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!complete) _wunlink(wide(file.temporaryPath).c_str());
+    complete =
+        complete && MoveFileExW(wideOf(file.temporaryPath).c_str(), wideOf(file.path).c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!complete) _wunlink(wideOf(file.temporaryPath).c_str());
     unfinishedPath[0] = '\0';
     return complete;
 }

@@ -11,30 +11,15 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/windows/utf16.h"
+
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-    std::wstring text(utf8.size(), L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      text.data(), static_cast<int>(text.size()));
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return text;
-}
-
-std::string narrow(const std::wstring& text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string utf8(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n,
-                        nullptr, nullptr);
-    return utf8;
-}
 
 // A file's volume and index: what tells it apart whatever name reaches it.
 bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     const HANDLE handle =
         path == "-" ? GetStdHandle(STD_INPUT_HANDLE)
-                    : CreateFileW(wide(path).c_str(), 0,
+                    : CreateFileW(wideOf(path).c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
@@ -52,19 +37,19 @@ std::vector<std::string> commandLine(int, char**) {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> line;
-    for (int i = 0; i < count; ++i) line.push_back(narrow(arguments[i]));
+    for (int i = 0; i < count; ++i) line.push_back(narrowOf(arguments[i]));
     LocalFree(arguments);
     return line;
 }
 
 OpenedFile openForReading(const std::string& path, bool regularOnly) {
     OpenedFile file;
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         file.kind = FileKind::directory;
         return file;
     }
-    file.fd = _wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
+    file.fd = _wopen(wideOf(path).c_str(), _O_RDONLY | _O_BINARY);
     struct _stat64 st {};
     if (file.fd < 0 || _fstat64(file.fd, &st) != 0) {
         file.error = errno;
@@ -122,9 +107,9 @@ std::filesystem::path programFolder() {
 }
 
 std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(wide(utf8));
+    return std::filesystem::path(wideOf(utf8));
 }
 
 std::string utf8Of(const std::filesystem::path& path) {
-    return narrow(path.wstring());
+    return narrowOf(path.wstring());
 }
