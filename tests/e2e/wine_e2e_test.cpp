@@ -119,6 +119,14 @@ void closeTheWindow(Tmux& windows) {
     windows.keys({"x"});
 }
 
+// From the menu: ESC to the closing picture, a key to the farewell, a key to close the window.
+void endFromTheMenu(Tmux& windows) {
+    windows.escape();
+    windows.keys({"q"});
+    closeTheWindow(windows);
+    EXPECT_EQ(windows.exitStatus(), 0);
+}
+
 }  // namespace
 
 TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
@@ -284,10 +292,7 @@ TEST(WindowsViewerUnderWine, AKeyIsOneConsoleWriteAndNoPrinterLibraryIsLoadedUna
     EXPECT_EQ(readFile(trace).find("winspool"), std::string::npos);
     windows.escape();
     ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
-    windows.escape();
-    windows.keys({"q"});
-    closeTheWindow(windows);
-    EXPECT_EQ(windows.exitStatus(), 0);
+    endFromTheMenu(windows);
 }
 
 TEST(WindowsViewerUnderWine, ExportsTheLinuxBytesAndReplacesItsOwnExport) {
@@ -315,10 +320,7 @@ TEST(WindowsViewerUnderWine, ExportsTheLinuxBytesAndReplacesItsOwnExport) {
     for (const auto& entry : fs::directory_iterator(windowsDir.path))
         files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"ASCII.DOX"});
-    windows.escape();
-    windows.keys({"q"});
-    closeTheWindow(windows);
-    EXPECT_EQ(windows.exitStatus(), 0);
+    endFromTheMenu(windows);
 }
 
 // wine maps the CUPS queues to Windows printers: the private scheduler's default queue gets
@@ -343,10 +345,7 @@ TEST(WindowsViewerUnderWine, PrintsTheLinuxBytesThroughWinspool) {
     EXPECT_TRUE(windows.waitFor([&](const Screen& s) { return rowText(s, 12) == row12; }));
     windows.escape();
     ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
-    windows.escape();
-    windows.keys({"q"});
-    closeTheWindow(windows);
-    EXPECT_EQ(windows.exitStatus(), 0);
+    endFromTheMenu(windows);
 }
 
 // A Windows viewer docpack makes of an author's text wears the title page made for it.
