@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/core/core.h"
 #include "tests/support/fakebackend.h"
 
@@ -12,6 +13,11 @@ namespace {
 struct CoreTest : testing::Test {
     void SetUp() override { resetFakeBackEnd(); }
 };
+
+// The program's answer to a key: a changed cell.
+void answer() {
+    ++textPage[0];
+}
 
 // The viewer's way of reading a key: the mouse's motion first, then a key if one waits.
 int readAsTheViewerDoes() {
@@ -33,23 +39,36 @@ TEST_F(CoreTest, AKeyCostsOneFrameAndOneWait) {
     EXPECT_EQ(readAsTheViewerDoes(), 180);
     EXPECT_EQ(fake.presents, 1);
     EXPECT_EQ(fake.waits, 1);
+    answer();
     EXPECT_EQ(readAsTheViewerDoes(), 180);
     EXPECT_EQ(fake.presents, 2);
     EXPECT_EQ(fake.waits, 2);
+    EXPECT_EQ(fake.frames.back(), 1u);  // the row that changed, alone
     // Keys typed ahead are read without a frame or a wait between them.
+    answer();
     fake.arrivals = {{"abc"}};
     EXPECT_EQ(readKeyByte(), 'a');
+    answer();
     EXPECT_EQ(readKeyByte(), 'b');
     EXPECT_TRUE(keyWaiting());
     EXPECT_EQ(readKeyByte(), 'c');
     EXPECT_EQ(fake.presents, 3);
     EXPECT_EQ(fake.waits, 3);
+    // A key that changes nothing costs a wait, and no frame.
+    fake.arrivals = {{"d"}};
+    EXPECT_EQ(readKeyByte(), 'd');
+    EXPECT_EQ(fake.presents, 4);
+    fake.arrivals = {{"e"}};
+    EXPECT_EQ(readKeyByte(), 'e');
+    EXPECT_EQ(fake.presents, 4);
+    EXPECT_EQ(fake.waits, 5);
 }
 
 // A long job that looks at the keyboard or says it progressed is shown, and looks outward,
 // at most every 16 ms.
 TEST_F(CoreTest, ALongJobIsShownAtMostSixtyTimesASecond) {
     for (int step = 0; step < 100; ++step) {
+        answer();
         showProgress();
         EXPECT_FALSE(keyWaiting());
         fake.clock += 1;
@@ -75,14 +94,14 @@ TEST_F(CoreTest, ADelayWaitsItsTimeAndKeepsTheKeys) {
 // A pointer that jumps further than the motion counter reaches moves it as far as it reaches,
 // in the direction it went.
 TEST_F(CoreTest, MotionBeyondTheCounterIsClampedNotWrapped) {
-    fake.arrivals = {{"", 30000}};
-    takeMotion(20000);
+    fake.arrivals = {{"", 20000}, {"", 30000}, {"", 40000}, {"", 40000}};
     EXPECT_EQ(readMotionCounter(), 20000);
     EXPECT_EQ(readMotionCounter(), 30000);
-    takeMotion(40000);
-    takeMotion(40000);
+    // Two reports taken in before the program reads the counter again.
+    EXPECT_FALSE(waitWithKeysLive({}, fake.clock));
+    EXPECT_FALSE(waitWithKeysLive({}, fake.clock));
     EXPECT_EQ(readMotionCounter(), 32767);
-    takeMotion(-70000);
+    fake.arrivals = {{"", -70000}};
     EXPECT_EQ(readMotionCounter(), -32768);
 }
 
@@ -97,4 +116,46 @@ TEST_F(CoreTest, PrintingWaitsWithTheKeyboardLive) {
     EXPECT_FALSE(takeWaitingKey(24));
     EXPECT_EQ(readKeyByte(), 'a');
     EXPECT_EQ(readKeyByte(), 'b');
+}
+
+// A screen too small for the page shows the notice instead, once; Ctrl+C there ends the program
+// as an interrupt would, after the screen is given back; a resize to a size that fits draws
+// the page whole at once.
+TEST_F(CoreTest, TheSizeNoticeStandsInForThePageUntilAResize) {
+    fake.size = {60, 20};
+    fake.arrivals = {{"x"}, FakeInput(ScreenSize{100, 30}), {"y"}};
+    EXPECT_EQ(readKeyByte(), 'x');
+    EXPECT_EQ(fake.notices, 1);
+    EXPECT_TRUE(fake.frames.empty());
+    EXPECT_EQ(readKeyByte(), 'y');
+    EXPECT_EQ(fake.notices, 1);
+    ASSERT_EQ(fake.frames.size(), 1u);
+    EXPECT_EQ(fake.frames[0], (1u << 25) - 1);  // drawn whole
+    fake.arrivals = {FakeInput(ScreenSize{79, 25}), {"\x03"}};
+    try {
+        readKeyByte();
+        FAIL() << "Ctrl+C on the notice did not end the program";
+    } catch (const FakeExit& exit) {
+        EXPECT_EQ(exit.status, 130);
+        EXPECT_EQ(exit.ending, Ending::interrupted);
+    }
+    EXPECT_EQ(fake.notices, 2);
+    EXPECT_TRUE(fake.givenBack);
+}
+
+// Where the page fits, Ctrl+C is a key like any other.
+TEST_F(CoreTest, CtrlCOnThePageIsAKey) {
+    fake.arrivals = {{"\x03"}};
+    EXPECT_EQ(readKeyByte(), 3);
+    EXPECT_FALSE(fake.givenBack);
+}
+
+// A motion read with a key waiting does not wait: the viewer reads the key.
+TEST_F(CoreTest, AMotionReadWithAKeyWaitingReturnsAtOnce) {
+    fake.arrivals = {{"ab"}};
+    EXPECT_EQ(readKeyByte(), 'a');
+    EXPECT_EQ(readMotionCounter(), 0);
+    EXPECT_EQ(fake.waits, 1);
+    EXPECT_FALSE(keyIsWaiting('x'));
+    EXPECT_TRUE(keyIsWaiting('b'));
 }

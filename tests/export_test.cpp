@@ -68,6 +68,7 @@ int barCells(const ScreenRecord& screen) {
 void runExport(const std::vector<std::string>& lines) {
     startWithDocument(lines);
     machine.recordScreens = true;
+    machine.clockStepMs = 16;  // each line takes a frame's time: every step is shown
     scriptKeys(" ");
     exportAscii();
 }

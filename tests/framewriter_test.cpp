@@ -8,6 +8,9 @@
 
 #include "platform/codepage437.h"
 #include "platform/console.h"
+#include "platform/core/shown.h"
+#include "platform/finaltext.h"
+#include "platform/sizenotice.h"
 #include "tests/support/terminalmodel.h"
 
 namespace {
@@ -25,53 +28,72 @@ struct Page {
         for (size_t i = 0; i < text.size(); ++i)
             set(col + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), attribute);
     }
-    PageView view(bool cursor = false) const { return {cells.data(), 1, 1, cursor}; }
+};
+
+// A terminal as the program's screen: the frame writer's state, and the core's copy of what it
+// shows, of which the frames are made.
+struct Shown {
+    TerminalScreen screen;
+    ShownCopy copy;
+    explicit Shown(int cols = 80, int rows = 25) { resize(cols, rows); }
+    void resize(int cols, int rows) {
+        resetScreen(screen, cols, rows);
+        forgetShown(copy);
+    }
+    // The bytes that bring the terminal to show the page, after the program moved rows.
+    std::string frame(const Page& page, const std::vector<RowShift>& shifts = {},
+                      const FrameCursor& cursor = {}, const FrameOptions& options = {}) {
+        for (const RowShift& shift : shifts) noteShift(copy, shift);
+        const Frame next = nextFrame(copy, page.cells.data(), cursor);
+        if (frameIsEmpty(next)) return "";
+        std::string out = encodeFrame(screen, next, options);
+        frameShown(copy, next);
+        return out;
+    }
 };
 
 // A terminal that already shows the page, so that a test sees only its own change.
-TerminalScreen showing(const Page& page, int cols = 80, int rows = 25) {
-    TerminalScreen screen;
-    resetScreen(screen, cols, rows);
-    encodeFrame(screen, page.view(), {}, FrameOptions{});
-    return screen;
+Shown showing(const Page& page, int cols = 80, int rows = 25) {
+    Shown shown(cols, rows);
+    shown.frame(page);
+    return shown;
 }
 
 }  // namespace
 
 TEST(FrameWriter, AnUnchangedPageCostsNothing) {
     Page page;
-    TerminalScreen screen = showing(page);
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "");
+    Shown screen = showing(page);
+    EXPECT_EQ(screen.frame(page), "");
 }
 
 TEST(FrameWriter, OneChangedCellIsAMoveAColourAndAGlyph) {
     Page page;
-    TerminalScreen screen = showing(page);
+    Shown screen = showing(page);
     page.set(10, 3, 0xB3, 0x1E);
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}),
-              "\x1b[3;10H\x1b[38;2;255;255;85;48;2;0;0;170m│");
+    EXPECT_EQ(screen.frame(page), "\x1b[3;10H\x1b[38;2;255;255;85;48;2;0;0;170m│");
     page.set(11, 3, 'x', 0x9E);
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "\x1b[5mx");  // blink only
+    EXPECT_EQ(screen.frame(page), "\x1b[5mx");  // blink only
 }
 
 TEST(FrameWriter, NearbyChangesShareOneSpanAndDistantOnesMove) {
     Page page;
-    TerminalScreen screen = showing(page);
+    Shown screen = showing(page);
     page.write(1, 5, "a", 0x07);
     page.write(4, 5, "b", 0x07);
     page.write(30, 5, "c", 0x07);
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "\x1b[5Ha  b\x1b[25Cc");
+    EXPECT_EQ(screen.frame(page), "\x1b[5Ha  b\x1b[25Cc");
 }
 
 TEST(FrameWriter, RunsOfEqualCellsUseRepeatWhereTheTerminalHasIt) {
     Page page;
-    TerminalScreen screen = showing(page);
+    Shown screen = showing(page);
     page.write(1, 1, std::string(40, '='), 0x07);
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "\x1b[H=\x1b[39b");
+    EXPECT_EQ(screen.frame(page), "\x1b[H=\x1b[39b");
     page.write(1, 2, std::string(40, '-'), 0x07);
     FrameOptions linux;
     linux.repeat = false;
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, linux), "\r\n" + std::string(40, '-'));
+    EXPECT_EQ(screen.frame(page, {}, {}, linux), "\r\n" + std::string(40, '-'));
 }
 
 TEST(FrameWriter, EachColourDepthGetsItsOwnColours) {
@@ -105,51 +127,48 @@ TEST(FrameWriter, EachColourDepthGetsItsOwnColours) {
 TEST(FrameWriter, RowShiftsBecomeLineDeletesAndInserts) {
     Page page;
     for (int row = 4; row <= 25; ++row) page.write(1, row, "row " + std::to_string(row), 0x1E);
-    TerminalScreen screen = showing(page);
+    Shown screen = showing(page);
     // The viewer's line down: rows 5 to 25 up to row 4, a new row 25.
     Page next = page;
     for (int row = 4; row <= 24; ++row) next.write(1, row, "row " + std::to_string(row + 1), 0x1E);
     next.write(1, 25, "row 26", 0x1E);
-    const std::string frame = encodeFrame(screen, next.view(), {{4, 25, -1}}, FrameOptions{});
+    const std::string frame = screen.frame(next, {{4, 25, -1}});
     EXPECT_EQ(frame.substr(0, 7), "\x1b[4H\x1b[M");
     EXPECT_NE(frame.find("row 26"), std::string::npos);
     EXPECT_EQ(frame.find("row 2\x1b"), std::string::npos);  // nothing else was redrawn
     EXPECT_LT(frame.size(), 140u);
-    EXPECT_EQ(encodeFrame(screen, next.view(), {}, FrameOptions{}), "");
+    EXPECT_EQ(screen.frame(next), "");
     // A row the scroll carried along that also changed is still written.
     Page after = next;
     for (int row = 4; row <= 24; ++row) after.write(1, row, "row " + std::to_string(row + 2), 0x1E);
     after.write(1, 25, "row 27", 0x1E);
     after.write(1, 10, "changed", 0x1E);
-    const std::string again = encodeFrame(screen, after.view(), {{4, 25, -1}}, FrameOptions{});
+    const std::string again = screen.frame(after, {{4, 25, -1}});
     EXPECT_NE(again.find("changed"), std::string::npos);
     EXPECT_NE(again.find("row 27"), std::string::npos);
-    EXPECT_EQ(encodeFrame(screen, after.view(), {}, FrameOptions{}), "");
+    EXPECT_EQ(screen.frame(after), "");
 
     // In a taller terminal the page does not reach the bottom: the scroll needs a region.
-    TerminalScreen tall = showing(page, 80, 27);
-    const std::string inRegion = encodeFrame(tall, next.view(), {{4, 25, 1}}, FrameOptions{});
+    Shown tall = showing(page, 80, 27);
+    const std::string inRegion = tall.frame(next, {{4, 25, 1}});
     EXPECT_EQ(inRegion.substr(0, 17), "\x1b[5;26r\x1b[5H\x1b[L\x1b[r");
 }
 
 TEST(FrameWriter, TheCursorShowsOnlyWhereAndWhenTheProgramShowsIt) {
     Page page;
-    TerminalScreen screen = showing(page);
-    EXPECT_EQ(encodeFrame(screen, {page.cells.data(), 25, 12, true}, {}, FrameOptions{}),
-              "\x1b[12;25H\x1b[?25h");
+    Shown screen = showing(page);
+    EXPECT_EQ(screen.frame(page, {}, {true, 25, 12}), "\x1b[12;25H\x1b[?25h");
     page.set(1, 1, 'q', 0x07);
     // Drawing with a visible cursor hides it first, so that it never flickers across.
-    EXPECT_EQ(encodeFrame(screen, {page.cells.data(), 25, 12, true}, {}, FrameOptions{}),
-              "\x1b[?25l\x1b[Hq\x1b[12;25H\x1b[?25h");
-    EXPECT_EQ(encodeFrame(screen, page.view(false), {}, FrameOptions{}), "\x1b[?25l");
+    EXPECT_EQ(screen.frame(page, {}, {true, 25, 12}), "\x1b[?25l\x1b[Hq\x1b[12;25H\x1b[?25h");
+    EXPECT_EQ(screen.frame(page), "\x1b[?25l");
 }
 
 TEST(FrameWriter, ALargerTerminalShowsThePageCentredOnBlack) {
     Page page;
     page.set(1, 1, 'A', 0x1E);
-    TerminalScreen screen;
-    resetScreen(screen, 100, 31);
-    const std::string frame = encodeFrame(screen, page.view(), {}, FrameOptions{});
+    Shown screen(100, 31);
+    const std::string frame = screen.frame(page);
     EXPECT_NE(frame.find("\x1b[38;2;255;255;85;48;2;0;0;170mA"), std::string::npos);
     TerminalModel terminal(100, 31);
     terminal.feed(frame);
@@ -162,7 +181,7 @@ TEST(FrameWriter, ALargerTerminalShowsThePageCentredOnBlack) {
             }
         }
     EXPECT_EQ(terminal.at(10, 3).glyph, "A");
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "");
+    EXPECT_EQ(screen.frame(page), "");
 }
 
 // However large the terminal says it is, what is kept of it and what a frame sends stay small:
@@ -174,9 +193,8 @@ TEST(FrameWriter, AnyTerminalSizeCostsBoundedMemoryAndBytes) {
         for (const bool repeat : {true, false}) {
             FrameOptions options;
             options.repeat = repeat;
-            TerminalScreen screen;
-            resetScreen(screen, cols, rows);
-            const std::string frame = encodeFrame(screen, page.view(), {}, options);
+            Shown screen(cols, rows);
+            const std::string frame = screen.frame(page, {}, {}, options);
             EXPECT_LT(frame.size(), 200000u) << cols << " x " << rows;
             EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
         }
@@ -186,63 +204,64 @@ TEST(FrameWriter, AnyTerminalSizeCostsBoundedMemoryAndBytes) {
 TEST(FrameWriter, TheFinalTextIsTheRowsThatHoldTextInTheirColours) {
     Page page;
     for (int i = 0; i < 2000; ++i) page.set(i % 80 + 1, i / 80 + 1, ' ', 0x00);
-    EXPECT_EQ(encodeFinalText(page.cells.data(), FrameOptions{}), "");
+    EXPECT_EQ(encodeFinalText(finalTextOf(page.cells.data()), FrameOptions{}), "");
     page.write(1, 1, "Bye", 0x0E);
     page.write(5, 1, "!", 0x0C);
     page.write(1, 3, "x", 0x07);
     FrameOptions sixteen;
     sixteen.colours = ColourDepth::sixteen;
-    EXPECT_EQ(encodeFinalText(page.cells.data(), sixteen),
+    EXPECT_EQ(encodeFinalText(finalTextOf(page.cells.data()), sixteen),
               "\x1b[0;93;40mBye\x1b[0;30;40m \x1b[0;91;40m!\x1b[0m\r\n"
               "\x1b[0m\r\n"
               "\x1b[0;37;40mx\x1b[0m\r\n");
 }
 
 TEST(FrameWriter, ASmallTerminalGetsANoticeAndAFullRedrawAfterwards) {
-    TerminalScreen screen;
-    resetScreen(screen, 70, 20);
-    EXPECT_FALSE(screenFitsPage(screen));
-    const std::string notice = encodeSizeNotice(screen, "notes");
-    EXPECT_NE(notice.find("notes needs a terminal of at least 80 x 25; this one is 70 x 20"),
+    Shown screen(70, 20);
+    EXPECT_FALSE(screenFitsPage(screen.screen));
+    const std::string notice = encodeSizeNotice(screen.screen, sizeNoticeLines("notes", 70, 20));
+    EXPECT_NE(notice.find("\x1b[Hnotes needs a terminal of at least 80 x 25; this one is 70 x 20"),
               std::string::npos);
     EXPECT_NE(notice.find("\r\nEnlarge it, or press Ctrl+C to end the program."),
               std::string::npos);
-    EXPECT_TRUE(screen.noticeShown);
-    resetScreen(screen, 80, 25);
+    screen.resize(80, 25);
     Page page;
-    const std::string frame = encodeFrame(screen, page.view(), {}, FrameOptions{});
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, FrameOptions{}), "");  // all of it is known
-    EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);                  // no surround to erase
-    EXPECT_LT(frame.size(), 400u);  // 25 rows of spaces, one repeat each
+    const std::string frame = screen.frame(page);
+    EXPECT_EQ(screen.frame(page), "");                    // all of it is known
+    EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);  // no surround to erase
+    EXPECT_LT(frame.size(), 400u);                        // 25 rows of spaces, one repeat each
 }
 
 TEST(FrameWriter, SynchronizedOutputWrapsAFrameThatSaysSomething) {
     Page page;
-    TerminalScreen screen = showing(page);
+    Shown screen = showing(page);
     FrameOptions sync;
     sync.synchronized = true;
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, sync), "");
+    EXPECT_EQ(screen.frame(page, {}, {}, sync), "");
     page.set(2, 1, 'z', 0x07);
-    EXPECT_EQ(encodeFrame(screen, page.view(), {}, sync), "\x1b[?2026h\x1b[1;2Hz\x1b[?2026l");
+    EXPECT_EQ(screen.frame(page, {}, {}, sync), "\x1b[?2026h\x1b[1;2Hz\x1b[?2026l");
 }
 
-TEST(FrameWriter, TheRepeatProbeLeavesItsRowToTheNextFrame) {
+TEST(FrameWriter, TheRepeatProbeGoesBeforeTheFirstFrame) {
     Page page;
-    page.set(1, 25, ' ', 0x07);
-    TerminalScreen screen = showing(page, 100, 31);
-    const RepeatProbe probe = encodeRepeatProbe(screen, page.cells.data(), FrameOptions{});
+    page.set(1, 25, 'x', 0x1E);
+    Shown screen(100, 31);
+    const RepeatProbe probe = encodeRepeatProbe(screen.screen, page.cells.data(), FrameOptions{});
     EXPECT_EQ(probe.col, 11);
-    EXPECT_EQ(probe.bytes, "\x1b[89D\x1b[0;38;2;170;170;170;48;2;0;0;0m \x1b[b\x1b[6n");
-    // Whatever the terminal made of the probe, the next frame writes its row again.
-    const std::string frame = encodeFrame(screen, page.view(), {}, FrameOptions{});
-    EXPECT_EQ(frame, "\x1b[28;11H \x1b[79b");
+    EXPECT_EQ(probe.bytes, "\x1b[28;11H\x1b[0;38;2;255;255;85;48;2;0;0;170m \x1b[b\x1b[6n");
+    // Whatever the terminal made of the probe, the first frame writes its row whole.
+    TerminalModel terminal(100, 31);
+    terminal.feed(probe.bytes + screen.frame(page));
+    EXPECT_EQ(terminal.at(10, 27).glyph, "x");
+    EXPECT_EQ(terminal.at(11, 27).glyph, " ");
 }
 
 namespace {
 
 // Where what the terminal shows differs from the page: a cell's glyph, colours or blink, the
 // black around the page, the cursor. Empty when they agree.
-std::string differences(const TerminalModel& terminal, const PageView& view) {
+std::string differences(const TerminalModel& terminal, const Page& page,
+                        const FrameCursor& cursor) {
     const int left = (terminal.cols - 80) / 2, top = (terminal.rows - 25) / 2;
     for (int row = 0; row < terminal.rows; ++row)
         for (int col = 0; col < terminal.cols; ++col) {
@@ -256,15 +275,15 @@ std::string differences(const TerminalModel& terminal, const PageView& view) {
                 continue;
             }
             const size_t at = static_cast<size_t>(2 * ((row - top) * 80 + col - left));
-            const uint8_t glyph = view.page[at], attribute = view.page[at + 1];
+            const uint8_t glyph = page.cells[at], attribute = page.cells[at + 1];
             if (shown.glyph != glyphUtf8(glyph)) return "glyph " + shown.glyph + where();
             if (shown.fg != vgaPalette[attribute & 0x0F]) return "foreground" + where();
             if (shown.bg != vgaPalette[(attribute >> 4) & 0x07]) return "background" + where();
             if (shown.blink != ((attribute & 0x80) != 0)) return "blink" + where();
         }
-    if (terminal.cursorVisible != view.cursorVisible) return "cursor visibility";
-    if (view.cursorVisible &&
-        (terminal.col != left + view.cursorCol - 1 || terminal.row != top + view.cursorRow - 1))
+    if (terminal.cursorVisible != cursor.visible) return "cursor visibility";
+    if (cursor.visible &&
+        (terminal.col != left + cursor.col - 1 || terminal.row != top + cursor.row - 1))
         return "cursor at " + std::to_string(terminal.col) + "," + std::to_string(terminal.row);
     if (!terminal.errors.empty()) return "unknown sequence: " + terminal.errors.front();
     return "";
@@ -343,7 +362,7 @@ struct Editor {
                      static_cast<size_t>(160 * (last - first + 1)));
         shifts.push_back({top, bottom, delta});
     }
-    PageView view() const { return {page.cells.data(), cursorCol, cursorRow, cursorVisible}; }
+    FrameCursor cursor() const { return {cursorVisible, cursorCol, cursorRow}; }
 };
 
 }  // namespace
@@ -359,21 +378,21 @@ TEST(FrameWriter, AModelledTerminalShowsThePageAfterEveryFrameOfRandomEdits) {
         options.synchronized = editor.pick(0, 1) == 0;
         auto [cols, rows] = sizes[editor.pick(0, 4)];
         TerminalModel terminal(cols, rows);
-        TerminalScreen screen;
-        resetScreen(screen, cols, rows);
+        Shown screen(cols, rows);
         if (editor.pick(0, 1) == 0)
-            terminal.feed(encodeRepeatProbe(screen, editor.page.cells.data(), options).bytes);
+            terminal.feed(
+                encodeRepeatProbe(screen.screen, editor.page.cells.data(), options).bytes);
         for (int frame = 0; frame < 40; ++frame) {
             for (int edits = editor.pick(0, 6); edits > 0; --edits) editor.edit();
             if (editor.pick(0, 29) == 0) {
                 std::tie(cols, rows) = sizes[editor.pick(0, 4)];
                 terminal = TerminalModel(cols, rows);
-                resetScreen(screen, cols, rows);
+                screen.resize(cols, rows);
                 editor.shifts.clear();
             }
-            terminal.feed(encodeFrame(screen, editor.view(), editor.shifts, options));
+            terminal.feed(screen.frame(editor.page, editor.shifts, editor.cursor(), options));
             editor.shifts.clear();
-            const std::string wrong = differences(terminal, editor.view());
+            const std::string wrong = differences(terminal, editor.page, editor.cursor());
             ASSERT_EQ(wrong, "") << "seed " << seed << ", frame " << frame << ", " << cols << " x "
                                  << rows;
         }

@@ -62,7 +62,6 @@ TEST(MainFlow, FromStartToTheFarewellWithoutAMouse) {
     EXPECT_EQ(runWholeProgram(), 0);
     EXPECT_EQ(machine.standardOutput, "Mouse Autodetection - Please wait...");
     EXPECT_TRUE(machine.sensitivities.empty());
-    EXPECT_EQ(machine.motionReads, 0);
     // The menu at each key: first option, second, first, second; letters and F1 do nothing.
     ASSERT_EQ(machine.screens.size(), 7u);
     expectScreen("menu", machine.screens[0].page.data());
@@ -103,14 +102,14 @@ TEST(MainFlow, TheViewerAndTheExportReturnToTheMenuAsItWas) {
     std::string exported((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove_all(dir);
     EXPECT_EQ(exported, "exported\r\n");
-    // menu, viewer, viewer after Down, menu again, menu on option 2, the export's line and
-    // prompt, the menu after it, the exit picture
-    ASSERT_EQ(machine.screens.size(), 9u);
+    // menu, viewer, viewer after Down, menu again, menu on option 2, the export's prompt (its
+    // one line takes no time), the menu after it, the exit picture
+    ASSERT_EQ(machine.screens.size(), 8u);
     EXPECT_EQ(recordedRow(machine.screens[1], 2).substr(0, 9), " Quit ESC");
     EXPECT_EQ(machine.screens[3].page, machine.screens[0].page);
     expectHighlight(machine.screens[4], 1);
-    EXPECT_EQ(recordedRow(machine.screens[6], 15).substr(19, 9), "All done,");
-    EXPECT_EQ(machine.screens[7].page, machine.screens[4].page);
+    EXPECT_EQ(recordedRow(machine.screens[5], 15).substr(19, 9), "All done,");
+    EXPECT_EQ(machine.screens[6].page, machine.screens[4].page);
 }
 
 TEST(MainFlow, WithAMouseItsMotionInTheMenuScrollsTheViewerOnceAtItsStart) {

@@ -15,9 +15,11 @@ std::vector<uint8_t> page() {
     return std::vector<uint8_t>(textPage, textPage + pageBytes);
 }
 
+// Keys typed while the lines go out, each line taking a frame's time.
 std::string printedWith(const std::vector<std::string>& lines, const std::string& typed = "") {
     startWithDocument(lines);
-    scriptKeys(typed);
+    machine.clockStepMs = 16;
+    scriptKeysTypedAhead(typed);
     printDocument();
     return machine.printed;
 }
@@ -55,7 +57,8 @@ TEST(Printing, TheNoticeShowsWhileLinesGoOutAndThePageComesBack) {
     for (int i = 0; i < pageBytes; ++i) textPage[i] = static_cast<uint8_t>(i * 7);
     const std::vector<uint8_t> before = page();
     machine.recordScreens = true;
-    scriptKeys("z\x18");
+    machine.clockStepMs = 16;
+    scriptKeysTypedAhead("z\x18");
     printDocument();
     EXPECT_EQ(page(), before);
     EXPECT_TRUE(machine.printerFinished);
@@ -118,7 +121,7 @@ TEST(Printing, AJobThePrinterStopsTakingIsReportedAfterTheNotice) {
     machine.recordScreens = true;
     printDocument();
     EXPECT_EQ(machine.printed, "\rline 0\n\r");  // stopped at the first refused write
-    EXPECT_TRUE(machine.printerFinished);
+    EXPECT_TRUE(machine.printerAborted);         // the job the printer lost is ended
     EXPECT_EQ(machine.bells, 1);
     ASSERT_EQ(machine.screens.size(), 2u);
     EXPECT_EQ(recordedRow(machine.screens[1], 12).substr(28, 22), "  Printer not ready!  ");

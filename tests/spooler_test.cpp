@@ -14,13 +14,11 @@
 
 #include "platform/backend.h"
 #include "platform/cleanup.h"
+#include "platform/printing/job.h"
 #include "tests/support/fakebackend.h"
 #include "tests/support/files.h"
 
 namespace {
-
-// A question to the spooler is bounded at 300 ms here, a job at 3 s.
-const bool shortLimits = setenv("DOCVIEWER_SPOOLER_LIMITS", "300,3000", 1) == 0;
 
 // Spooler commands of the test's own, found before the real ones.
 struct FakeCommands {
@@ -30,6 +28,8 @@ struct FakeCommands {
         setenv("PATH", (dir.path + ":/usr/bin:/bin").c_str(), 1);
         resetFakeBackEnd();
         fake.realClock = true;
+        // A question to the spooler is bounded at 300 ms here, a job at 3 s.
+        setPrintLimits({300, 3000});
     }
     ~FakeCommands() { setenv("PATH", savedPath.c_str(), 1); }
     void script(const std::string& name, const std::string& body) const {
@@ -72,7 +72,6 @@ long residentKb() {
 }  // namespace
 
 TEST(Spooler, AClientThatLeavesBeforeReadingIsAFailedJobAndNoSignal) {
-    ASSERT_TRUE(shortLimits);
     const FakeCommands commands;
     commands.script("lp", "echo $$ > " + commands.file("lp.pid") + "\nexit 0\n");
     ASSERT_EQ(initialisePrinter(), printerReadyStatus);

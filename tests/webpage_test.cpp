@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <span>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -109,9 +112,9 @@ TEST(WebPage, TheScreenIsDrawnInTheFontAndPaletteAndBlinks) {
     page[0] = 'A', page[1] = 0x1E;   // yellow on blue
     page[2] = 0xDB, page[3] = 0x8C;  // █, blinking light red on black
     std::vector<uint8_t> shown(screenPixelBytes), hidden(screenPixelBytes);
-    const ScreenCursor noCursor{false, 1, 1};
-    drawScreen(page.data(), nullptr, noCursor, noCursor, true, shown.data());
-    drawScreen(page.data(), nullptr, noCursor, noCursor, false, hidden.data());
+    const FrameCursor noCursor{false, 1, 1};
+    drawScreen(wholePage(page.data(), noCursor), true, shown.data());
+    drawScreen(wholePage(page.data(), noCursor), false, hidden.data());
     for (int y = 0; y < cellHeight; ++y)
         for (int x = 0; x < cellWidth; ++x) {
             const bool lit = (font8x16[static_cast<uint8_t>('A')][y] & (0x80 >> x)) != 0;
@@ -125,22 +128,43 @@ TEST(WebPage, TheScreenIsDrawnInTheFontAndPaletteAndBlinks) {
     page[3] = 0x0C;
     EXPECT_FALSE(screenBlinks(page.data(), noCursor));
     // The cursor is an underline in its cell's colour, in the shown phase only.
-    const ScreenCursor cursor{true, 80, 25};
+    const FrameCursor cursor{true, 80, 25};
     EXPECT_TRUE(screenBlinks(page.data(), cursor));
     const std::vector<uint8_t> before = page;
     page[3998] = ' ', page[3999] = 0x07;
     // Only what changed is drawn: the last cell, which the cursor enters too.
     std::fill(shown.begin(), shown.end(), 0x11);
-    const DrawnRows drawn =
-        drawScreen(page.data(), before.data(), cursor, noCursor, true, shown.data());
-    EXPECT_EQ(drawn.first, 25);
-    EXPECT_EQ(drawn.last, 25);
-    drawScreen(page.data(), nullptr, cursor, noCursor, false, hidden.data());
+    Frame frame{page.data(), {}, uint32_t{1} << 24, {}, cursor, noCursor, false};
+    for (size_t row = 0; row < 25; ++row) frame.before[row] = before.data() + 160 * row;
+    EXPECT_EQ(drawScreen(frame, true, shown.data()), uint32_t{1} << 24);
+    drawScreen(wholePage(page.data(), cursor), false, hidden.data());
     EXPECT_EQ(pixelAt(shown, 639, 399 - 2), 0xAAAAAAu);
     EXPECT_EQ(pixelAt(shown, 639, 399), 0x000000u);
     EXPECT_EQ(pixelAt(shown, 0, 0), 0x111111u) << "a cell that did not change was drawn";
     EXPECT_EQ(pixelAt(hidden, 639, 399 - 2), 0x000000u);
-    EXPECT_EQ(drawScreen(page.data(), page.data(), cursor, cursor, true, shown.data()).last, 0);
+    for (size_t row = 0; row < 25; ++row) frame.before[row] = page.data() + 160 * row;
+    frame.cursorBefore = cursor;
+    EXPECT_EQ(drawScreen(frame, true, shown.data()), 0u);
+}
+
+// A line scroll moves the pixels' rows and draws only the row it opened.
+TEST(WebPage, AShiftMovesThePixelsAndDrawsOnlyTheOpenedRow) {
+    std::vector<uint8_t> page(4000, 0);
+    for (int row = 0; row < 25; ++row)
+        page[static_cast<size_t>(160 * row)] = 'A' + row,
+                                       page[static_cast<size_t>(160 * row + 1)] = 0x07;
+    std::vector<uint8_t> shown(screenPixelBytes);
+    drawScreen(wholePage(page.data(), {}), true, shown.data());
+    const std::vector<uint8_t> before = page;
+    std::memmove(&page[160], &page[320], 160 * 23);  // rows 3 to 25 up to row 2
+    page[160 * 24] = 'z';
+    const RowShift up{2, 25, -1};
+    Frame frame{page.data(), {}, uint32_t{1} << 24, std::span(&up, 1), {}, {}, false};
+    for (size_t row = 0; row < 24; ++row) frame.before[row] = page.data() + 160 * row;
+    EXPECT_EQ(drawScreen(frame, true, shown.data()), uint32_t{1} << 24);
+    std::vector<uint8_t> whole(screenPixelBytes);
+    drawScreen(wholePage(page.data(), {}), true, whole.data());
+    EXPECT_EQ(shown, whole);
 }
 
 TEST(WebPage, RowsAndPrintedBytesBecomeTheirGlyphs) {

@@ -56,7 +56,7 @@ TEST(WindowsConsole, ThePageBecomesConsoleCells) {
     page[2] = 0x18, page[3] = 0x07;  // ↑
     page[4] = 0xB0, page[5] = 0x9C;  // ░, blinking light red on blue
     std::vector<ConsoleCell> cells(2000);
-    pageToConsoleCells(page.data(), cells.data());
+    pageToConsoleCells(page.data(), 2000, cells.data());
     EXPECT_EQ(cells[0].glyph, u'A');
     EXPECT_EQ(cells[0].attributes, 0x1E);  // the same bits: yellow on blue
     EXPECT_EQ(cells[1].glyph, 0x2191);

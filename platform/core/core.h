@@ -1,13 +1,27 @@
 #pragma once
-// The core under every back-end: it keeps the rules of platform/backend.h (when the page is
-// shown, how the program waits) and the keys and motion taken in for the program. A back-end
-// supplies three primitives (show the page, wait for input, the time) and gives the core what
-// its user does; printing reaches the keyboard through the core too.
+// The core under every back-end. It keeps the rules of platform/backend.h once: when the page
+// is shown and how the program waits, what the screen shows (the shown copy, the rows that
+// changed, the row shifts, the cursor), the size notice, and the ending. A back-end supplies
+// the primitives below and nothing else of the program's own; printing (platform/printing/)
+// reaches the keyboard through the core too.
 
+#include <array>
 #include <cstdint>
-#include <string_view>
+#include <string>
+#include <vector>
+
+#include "platform/core/frame.h"
+#include "platform/finaltext.h"
 
 // --- What every back-end supplies ---------------------------------------------------------
+
+// Takes the screen (the terminal, the console, the canvas) for the program: its size. The core
+// calls it once, before anything is shown or waited for.
+ScreenSize openScreen();
+void presentFrame(const Frame& frame);
+
+// Shown instead of the page while the screen is too small for it: two lines of text.
+void presentSizeNotice(const std::array<std::string, 2>& lines);
 
 // A descriptor to watch while waiting (a print client's pipe); fd -1 for none. The Windows and
 // web back-ends never get one.
@@ -16,25 +30,42 @@ struct Watched {
     bool forWriting = false;
 };
 
-// Shows the page where it changed since it was last shown.
-void presentChanges();
-// Waits until the user does something (given to the core with takeKeys and takeMotion), the
-// watched descriptor is ready, a signal asks for something, or the clock reaches deadlineMs
-// (waitForever: no deadline; a deadline already past: only what is there). True when the
-// watched descriptor is ready (readable, writable, or closed).
-bool waitForInput(int64_t deadlineMs, Watched watched = {});
+// What a wait brought.
+struct Arrived {
+    std::string keys;           // key bytes the user typed, in order
+    int motion = 0;             // vertical pointer motion, rows toward the user (wheel too)
+    bool watchedReady = false;  // the watched descriptor is readable, writable or closed
+    // The screen changed its size, or must be drawn again whole (a resumed stop): its size.
+    bool resized = false;
+    ScreenSize size;
+};
+// Waits until the user does something, the watched descriptor is ready, the screen is resized,
+// a signal asks for something, or the clock reaches deadlineMs (waitForever: no deadline; a
+// deadline already past: only what is there), and returns what arrived.
+Arrived waitForInput(int64_t deadlineMs, Watched watched = {});
 // Milliseconds on a clock that never goes back.
 int64_t clockMs();
 
 inline constexpr int64_t waitForever = INT64_MAX;
 
+// The ending, in the order the core calls them. Gives the screen back as the program found it
+// (its modes, its colours, the user's own screen); idempotent.
+void giveScreenBack();
+// Leaves on the screen given back what the program said last (the farewell, an error).
+void leaveFinalText(const std::vector<FinalRow>& rows);
+enum class Ending : uint8_t {
+    normal,       // the program ended with the status
+    interrupted,  // Ctrl+C on the size notice: as the system's interrupt ends a program
+    screenLost,   // the screen went away (a hang-up, a closed console): nothing to show on
+};
+[[noreturn]] void exitProcess(int status, Ending ending);
+
 // --- What the core offers the back-ends and printing --------------------------------------
 
-// The key bytes the user typed, in order.
-void takeKeys(std::string_view bytes);
-// Vertical pointer motion, rows toward the user (wheel notches too).
-void takeMotion(int rows);
-// Shows the page now.
+// Opens the screen where it is not open yet: for a back-end's own calls that need it before
+// the first frame (standard output, the mouse).
+void openScreenOnce();
+// Shows the page now, where it changed.
 void presentNow();
 // Waits with the keyboard live (the page shown first where due) until the watched descriptor
 // is ready or the deadline passes; true when it is ready.
@@ -44,5 +75,7 @@ bool waitWithKeysLive(Watched watched, int64_t deadlineMs);
 bool takeWaitingKey(uint8_t key);
 // Whether a key byte equal to key is among those waiting; nothing is taken.
 bool keyIsWaiting(uint8_t key);
-// Forgets the keys and motion waiting, as a back-end does when the program ends.
-void forgetInput();
+// The screen is gone: the ending without a final text, status 1.
+[[noreturn]] void endScreenLost();
+// The core as the program starts: nothing waiting, nothing shown.
+void resetCore();

@@ -1,16 +1,19 @@
 // The rules of platform/backend.h, once for every back-end: the program-facing functions of
-// the keyboard, the delay and the mouse's motion, over the back-end's three primitives.
+// the keyboard, the delay and the mouse's motion, over the back-end's waits and clock.
 
 #include <algorithm>
 #include <cstdint>
 
 #include "platform/backend.h"
 #include "platform/core/core.h"
+#include "platform/core/ending.h"
+#include "platform/core/screen.h"
 #include "platform/keyqueue.h"
 
 namespace {
 
 constexpr int64_t framesApartMs = 16;  // a long job shows at most about 60 frames a second
+constexpr char ctrlC = 3;
 
 struct Core {
     KeyQueue keys;
@@ -21,7 +24,7 @@ struct Core {
 Core core;
 
 void show() {
-    presentChanges();
+    showPage();
     core.lastShownMs = clockMs();
 }
 
@@ -33,15 +36,19 @@ bool showIfDue() {
     return true;
 }
 
+// Waits, and takes in what arrived: whether the watched descriptor is ready. A resize or a
+// resumed stop draws the screen again at once, whatever the program is doing.
+bool wait(int64_t deadlineMs, Watched watched = {}) {
+    openScreenOnce();
+    const Arrived arrived = waitForInput(deadlineMs, watched);
+    if (sizeNoticeShown() && arrived.keys.find(ctrlC) != std::string::npos) endByInterrupt();
+    for (const char byte : arrived.keys) core.keys.push_back(static_cast<uint8_t>(byte));
+    core.motion += arrived.motion;
+    if (arrived.resized) screenResized(arrived.size);
+    return arrived.watchedReady;
+}
+
 }  // namespace
-
-void takeKeys(std::string_view bytes) {
-    for (const char byte : bytes) core.keys.push_back(static_cast<uint8_t>(byte));
-}
-
-void takeMotion(int rows) {
-    core.motion += rows;
-}
 
 void presentNow() {
     show();
@@ -49,7 +56,7 @@ void presentNow() {
 
 bool waitWithKeysLive(Watched watched, int64_t deadlineMs) {
     showIfDue();
-    return waitForInput(deadlineMs, watched);
+    return wait(deadlineMs, watched);
 }
 
 bool takeWaitingKey(uint8_t key) {
@@ -60,15 +67,15 @@ bool keyIsWaiting(uint8_t key) {
     return std::find(core.keys.begin(), core.keys.end(), key) != core.keys.end();
 }
 
-void forgetInput() {
-    core.keys.clear();
-    core.motion = 0;
+void resetCore() {
+    core = Core{};
+    resetScreenState();
 }
 
 uint8_t readKeyByte() {
     if (core.keys.empty()) {
         show();
-        do waitForInput(waitForever);
+        do wait(waitForever);
         while (core.keys.empty());
     }
     return takeFirstKey(core.keys);
@@ -76,25 +83,25 @@ uint8_t readKeyByte() {
 
 // A job that looks at the keyboard as it goes looks outward only when its frame is due.
 bool keyWaiting() {
-    if (core.keys.empty() && showIfDue()) waitForInput(clockMs());
+    if (core.keys.empty() && showIfDue()) wait(clockMs());
     return !core.keys.empty();
 }
 
 void showProgress() {
-    if (showIfDue()) waitForInput(clockMs());
+    if (showIfDue()) wait(clockMs());
 }
 
 void delayMilliseconds(uint16_t ms) {
     show();
     const int64_t until = clockMs() + ms;
-    while (clockMs() < until) waitForInput(until);
+    while (clockMs() < until) wait(until);
 }
 
 // A jump of the pointer further than the motion counter reaches is as far as it reaches.
 int16_t readMotionCounter() {
     if (core.motion == 0 && core.keys.empty()) {
         show();
-        waitForInput(waitForever);
+        wait(waitForever);
     }
     const int64_t motion = std::clamp<int64_t>(core.motion, INT16_MIN, INT16_MAX);
     core.motion = 0;

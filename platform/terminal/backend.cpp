@@ -1,7 +1,7 @@
 // The terminal back-end: shows the text page in the terminal the program runs in and turns
 // the terminal's input into PC key bytes. The session holds the tty, the capabilities decide
 // what a frame may use, the frame writer and the input decoder make and read the bytes; here
-// they meet the core's three primitives (platform/core/core.h).
+// they make the core's primitives (platform/core/core.h).
 
 #include <poll.h>
 #include <signal.h>
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/cleanup.h"
 #include "platform/console.h"
 #include "platform/core/core.h"
 #include "platform/posixio.h"
@@ -30,8 +29,6 @@
 
 namespace {
 
-constexpr char ctrlC = 3;
-
 struct Terminal {
     Session session;
     TerminalScreen shown;
@@ -41,50 +38,26 @@ struct Terminal {
     // Replies are kept only while the start-up queries wait for them: a late one is dropped.
     bool awaitingReplies = false;
     std::vector<TerminalReply> replies;
-    std::vector<RowShift> shifts;
-    bool redraw = false;
     std::string frame;  // kept, so that a frame costs no allocation
+    Arrived early;      // what the user did while the start-up queries waited
+    ScreenSize size;
 };
 
 Terminal term;
-bool opened = false;
 
 void send(std::string_view bytes) {
     writeAll(term.session.outFd, bytes.data(), bytes.size());
 }
 
-void readSize() {
+ScreenSize readSize() {
     winsize size{};
     if (ioctl(term.session.outFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
         size.ws_col = 80;
         size.ws_row = 25;
     }
     resetScreen(term.shown, size.ws_col, size.ws_row);
-}
-
-// The terminal's answer to a Ctrl+C while it is too small for the page: the way out that the
-// size notice offers, as an interrupt would end the program.
-[[noreturn]] void endByCtrlC() {
-    runCleanupSteps();
-    restoreTerminal();
-    signal(SIGINT, SIG_DFL);
-    raise(SIGINT);
-    _exit(130);
-}
-
-void takeDecoded(DecodedInput& decoded) {
-    if (term.shown.noticeShown && decoded.keys.find(ctrlC) != std::string::npos) endByCtrlC();
-    takeKeys(decoded.keys);
-    if (decoded.verticalMotion != 0) takeMotion(decoded.verticalMotion);
-    if (term.awaitingReplies)
-        term.replies.insert(term.replies.end(), decoded.replies.begin(), decoded.replies.end());
-}
-
-// The terminal hung up or its descriptor failed: nothing can be shown or read any more.
-[[noreturn]] void terminalLost() {
-    runCleanupSteps();
-    restoreTerminal();
-    _exit(1);
+    term.size = {size.ws_col, size.ws_row};
+    return term.size;
 }
 
 // The poll's timeout for a deadline: what is left of it, and no later than the decoder needs
@@ -99,32 +72,38 @@ int timeoutFor(int64_t deadlineMs) {
 
 // Waits for the terminal, a signal's wake and the watched descriptor, and takes in what the
 // terminal says. The wake pipe is read only when a signal has written to it.
-bool pumpInput(int64_t deadlineMs, Watched watched) {
+Arrived pumpInput(int64_t deadlineMs, Watched watched) {
     DecodedInput decoded;
     const short watchedEvents = watched.forWriting ? POLLOUT : POLLIN;
     pollfd fds[3] = {{term.session.inFd, POLLIN, 0},
                      {term.session.wakeFd, POLLIN, 0},
                      {watched.fd, watchedEvents, 0}};
     const int ready = poll(fds, watched.fd >= 0 ? 3 : 2, timeoutFor(deadlineMs));
-    if (ready < 0 && errno != EINTR) terminalLost();
+    if (ready < 0 && errno != EINTR) endScreenLost();
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) drainWakePipe();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char bytes[4096];
         const ssize_t n = read(term.session.inFd, bytes, sizeof bytes);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) terminalLost();
+        // The terminal hung up or its descriptor failed: nothing can be shown or read any more.
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) endScreenLost();
         if (n > 0)
             decodeInput(term.decoder, std::string_view(bytes, static_cast<size_t>(n)), clockMs(),
                         decoded);
     }
     expireInput(term.decoder, clockMs(), decoded);
-    takeDecoded(decoded);
-    // A resize or a resumed stop redraws at once, whatever the program is doing.
+    if (term.awaitingReplies)
+        term.replies.insert(term.replies.end(), decoded.replies.begin(), decoded.replies.end());
+    Arrived arrived;
+    arrived.keys = std::move(decoded.keys);
+    arrived.motion = decoded.verticalMotion;
+    arrived.watchedReady =
+        ready > 0 && watched.fd >= 0 && (fds[2].revents & (watchedEvents | POLLHUP | POLLERR)) != 0;
+    // A resize, or a continue after a stop: the terminal shows what it likes.
     if (redrawRequested()) {
-        term.redraw = true;
-        presentChanges();
+        arrived.resized = true;
+        arrived.size = readSize();
     }
-    return ready > 0 && watched.fd >= 0 &&
-           (fds[2].revents & (watchedEvents | POLLHUP | POLLERR)) != 0;
+    return arrived;
 }
 
 // The start-up queries, before the first frame: REP probed on the page's bottom-left cell,
@@ -146,7 +125,13 @@ void askCapabilities() {
         });
     };
     const int64_t until = clockMs() + answerLimitMs;
-    while (!answered() && clockMs() < until) pumpInput(until, {});
+    // Keys typed meanwhile are the program's; they wait in the decoder's output until the
+    // core's first wait takes them.
+    while (!answered() && clockMs() < until) {
+        Arrived early = pumpInput(until, {});
+        term.early.keys += early.keys;
+        term.early.motion += early.motion;
+    }
     const TerminalAnswers answers =
         readAnswers(term.replies, answered(), std::getenv("TERM"), probeCol);
     term.options.synchronized = answers.synchronizedOutput;
@@ -156,11 +141,12 @@ void askCapabilities() {
     term.replies.clear();
 }
 
-Terminal& terminal() {
-    if (opened) return term;
+}  // namespace
+
+// Told before anything is written to a terminal that would show it as garbage.
+ScreenSize openScreen() {
     term.session = openSession();
     const char* type = std::getenv("TERM");
-    // Told before anything is written to a terminal that would show it as garbage.
     if (!canShowScreen(type)) {
         if (type == nullptr || *type == '\0')
             std::fprintf(stderr, "%s: the screen cannot be shown: TERM is not set\n",
@@ -172,38 +158,31 @@ Terminal& terminal() {
                          programName(), type);
         std::exit(1);
     }
-    opened = true;
     takeTerminal();
     term.options = environmentOptions(type, std::getenv("COLORTERM"));
     readSize();
     askCapabilities();
-    return term;
+    return term.size;
 }
 
-}  // namespace
-
-void presentChanges() {
-    Terminal& t = terminal();
-    if (t.redraw || redrawRequested()) {
-        t.redraw = false;
-        readSize();
-        t.shifts.clear();
-    }
-    t.frame.clear();
-    if (!screenFitsPage(t.shown)) {
-        if (!t.shown.noticeShown) t.frame = encodeSizeNotice(t.shown, programName());
-    } else {
-        const PageView view{textPage, console.cursorCol, console.cursorRow,
-                            console.cursorShape == CursorShape::normal};
-        encodeFrame(t.shown, view, t.shifts, t.options, t.frame);
-    }
-    t.shifts.clear();
-    if (!t.frame.empty()) send(t.frame);
+void presentFrame(const Frame& frame) {
+    term.frame.clear();
+    encodeFrame(term.shown, frame, term.options, term.frame);
+    if (!term.frame.empty()) send(term.frame);
 }
 
-bool waitForInput(int64_t deadlineMs, Watched watched) {
-    terminal();
-    return pumpInput(deadlineMs, watched);
+void presentSizeNotice(const std::array<std::string, 2>& lines) {
+    send(encodeSizeNotice(term.shown, lines));
+}
+
+Arrived waitForInput(int64_t deadlineMs, Watched watched) {
+    Arrived arrived = pumpInput(deadlineMs, watched);
+    if (!term.early.keys.empty() || term.early.motion != 0) {
+        arrived.keys.insert(0, term.early.keys);
+        arrived.motion += term.early.motion;
+        term.early = Arrived{};
+    }
+    return arrived;
 }
 
 int64_t clockMs() {
@@ -212,14 +191,41 @@ int64_t clockMs() {
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// A Ctrl+C or Ctrl+\ that the terminal turns into a signal once it is given back must not
+// change the status the program ends with.
+void giveScreenBack() {
+    holdEndingSignals();
+    restoreTerminal();
+}
+
+// The main screen keeps what the program said last: the farewell or an error message.
+void leaveFinalText(const std::vector<FinalRow>& rows) {
+    const std::string finalText = encodeFinalText(rows, term.options);
+    sendAtTheEnd(finalText.data(), finalText.size());
+}
+
+void exitProcess(int status, Ending ending) {
+    if (ending == Ending::normal) std::exit(status);
+    if (ending == Ending::interrupted) {
+        // As the terminal's own interrupt would have ended the program.
+        signal(SIGINT, SIG_DFL);
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+        raise(SIGINT);
+    }
+    _exit(status);
+}
+
 void ringBell() {
     presentNow();
     send("\a");
 }
 
 void writeStandardOutput(const char* text) {
-    Terminal& t = terminal();
-    if (t.session.stdoutIsTerminal) {
+    openScreenOnce();
+    if (term.session.stdoutIsTerminal) {
         consolePrint(text);
         presentNow();
     } else {
@@ -227,32 +233,14 @@ void writeStandardOutput(const char* text) {
     }
 }
 
-void endProgram(int status) {
-    runCleanupSteps();
-    if (opened) {
-        // A Ctrl+C or Ctrl+\ that the terminal turns into a signal once it is given back must
-        // not change the status of a normal end.
-        holdEndingSignals();
-        restoreTerminal();
-        // The main screen keeps what the program said last: the farewell or an error message.
-        const std::string finalText = encodeFinalText(textPage, term.options);
-        sendAtTheEnd(finalText.data(), finalText.size());
-    }
-    std::exit(status);
-}
-
-void noteRowShift(int16_t top, int16_t bottom, int16_t delta) {
-    terminal().shifts.push_back({top, bottom, delta});
-}
-
 // The user finds the file in the directory the viewer was started in.
 void handOverFile(const char*) {}
 
 // The terminal's answers at start-up said whether it reports the mouse.
 bool mouseDriverPresent() {
-    Terminal& t = terminal();
-    if (t.mouse) enableMouseReporting();
-    return t.mouse;
+    openScreenOnce();
+    if (term.mouse) enableMouseReporting();
+    return term.mouse;
 }
 
 // A terminal has no sensitivity to set: the pointer moves by character cells.

@@ -8,8 +8,6 @@
 
 #include "platform/codepage437.h"
 #include "platform/console.h"
-#include "platform/finaltext.h"
-#include "platform/sizenotice.h"
 
 namespace {
 
@@ -216,22 +214,15 @@ void showMargins(std::string& out, TerminalScreen& screen, int pageRow,
                screen.cols - pageLeft(screen) - pageCols, options);
 }
 
-// What the terminal shows moves with its rows: the slots rotate with the rows, so that rows the
-// scroll carried along need no second look. The rows a scroll opens are unknown, margins
-// included.
-void shiftKnownRows(TerminalScreen& screen, const RowShift& shift) {
+// The margins move with the rows; those of the rows a scroll opens are not known.
+void shiftMargins(TerminalScreen& screen, const RowShift& shift) {
     const int count = shift.delta < 0 ? -shift.delta : shift.delta;
     const int first = shift.top - 1, last = shift.bottom - 1;
-    const auto rotate = [&](auto& rows) {
-        const auto begin = rows.begin() + first, end = rows.begin() + last + 1;
-        std::rotate(begin, shift.delta < 0 ? begin + count : end - count, end);
-    };
-    rotate(screen.slotOf);
-    rotate(screen.rowKnown);
-    rotate(screen.marginsShown);
-    const int opened = shift.delta < 0 ? last + 1 - count : first;
-    std::fill_n(screen.rowKnown.begin() + opened, count, false);
-    std::fill_n(screen.marginsShown.begin() + opened, count, false);
+    const auto begin = screen.marginsShown.begin() + first;
+    const auto end = screen.marginsShown.begin() + last + 1;
+    std::rotate(begin, shift.delta < 0 ? begin + count : end - count, end);
+    std::fill_n(screen.marginsShown.begin() + (shift.delta < 0 ? last + 1 - count : first), count,
+                false);
 }
 
 // The terminal's own line insert and delete move the rows.
@@ -258,11 +249,7 @@ void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift)
     out += shift.delta < 0 ? 'M' : 'L';
     if (region) out += "\x1b[r";
     screen.cursorCol = screen.cursorRow = -1;
-    shiftKnownRows(screen, shift);
-}
-
-uint8_t* shownRow(TerminalScreen& screen, int pageRow) {
-    return screen.cells.data() + 2 * pageCols * screen.slotOf[static_cast<size_t>(pageRow)];
+    shiftMargins(screen, shift);
 }
 
 // A cell of a row in the page's layout, glyph and attribute as one value to compare: one load.
@@ -414,14 +401,12 @@ RowBits differingCells(const uint8_t* shown, const uint8_t* want) {
 }
 
 // A known row is written where it differs, a span running on over gaps of up to mergeGap
-// unchanged cells; an unknown row is written whole. Either way its slot then holds the page
-// row.
-void writeRow(std::string& out, TerminalScreen& screen, const uint8_t* page, int pageRow,
+// unchanged cells; an unknown row is written whole.
+void writeRow(std::string& out, TerminalScreen& screen, const Frame& frame, int pageRow,
               const FrameOptions& options) {
-    const uint8_t* want = page + 2 * pageCols * pageRow;
-    uint8_t* shown = shownRow(screen, pageRow);
-    bool& known = screen.rowKnown[static_cast<size_t>(pageRow)];
-    if (!known) {
+    const uint8_t* want = frame.page + 2 * pageCols * pageRow;
+    const uint8_t* shown = frame.before[static_cast<size_t>(pageRow)];
+    if (shown == nullptr) {
         writeSpan(out, screen, want, pageRow, 0, pageCols - 1, options);
     } else {
         const RowBits differing = differingCells(shown, want);
@@ -439,16 +424,8 @@ void writeRow(std::string& out, TerminalScreen& screen, const uint8_t* page, int
             first = firstSet(differing, gap);
         }
     }
-    std::memcpy(shown, want, 2 * pageCols);
-    known = true;
     if (!screen.marginsShown[static_cast<size_t>(pageRow)])
         showMargins(out, screen, pageRow, options);
-}
-
-bool pageRowUnchanged(TerminalScreen& screen, const uint8_t* page, int pageRow) {
-    const auto row = static_cast<size_t>(pageRow);
-    return screen.rowKnown[row] && screen.marginsShown[row] &&
-           std::memcmp(page + 2 * pageCols * row, shownRow(screen, pageRow), 2 * pageCols) == 0;
 }
 
 }  // namespace
@@ -456,15 +433,11 @@ bool pageRowUnchanged(TerminalScreen& screen, const uint8_t* page, int pageRow) 
 void resetScreen(TerminalScreen& screen, int cols, int rows) {
     screen.cols = cols;
     screen.rows = rows;
-    for (size_t row = 0; row < screen.slotOf.size(); ++row)
-        screen.slotOf[row] = static_cast<uint8_t>(row);
-    screen.rowKnown.fill(false);
     screen.surroundShown = false;
     screen.marginsShown.fill(false);
     screen.cursorCol = screen.cursorRow = -1;
     screen.cursorVisible = -1;
     screen.attribute = -1;
-    screen.noticeShown = false;
 }
 
 bool screenFitsPage(const TerminalScreen& screen) {
@@ -477,18 +450,17 @@ std::string attributeSgr(uint8_t attribute, const FrameOptions& options) {
     return out;
 }
 
-void encodeFrame(TerminalScreen& screen, const PageView& view, const std::vector<RowShift>& shifts,
-                 const FrameOptions& options, std::string& out) {
+void encodeFrame(TerminalScreen& screen, const Frame& frame, const FrameOptions& options,
+                 std::string& out) {
     const size_t start = out.size();
-    for (const RowShift& shift : shifts) applyShift(out, screen, shift);
+    if (frame.repaint) resetScreen(screen, screen.cols, screen.rows);
+    for (const RowShift& shift : frame.shifts) applyShift(out, screen, shift);
     if (!screen.surroundShown) showSurround(out, screen, options);
-    // The terminal holds the last frame, scrolled: only rows that changed need a look.
-    for (int row = 0; row < pageRows; ++row)
-        if (!pageRowUnchanged(screen, view.page, row))
-            writeRow(out, screen, view.page, row, options);
-    const int cursorCol = pageLeft(screen) + view.cursorCol - 1;
-    const int cursorRow = pageTop(screen) + view.cursorRow - 1;
-    if (view.cursorVisible) {
+    for (uint32_t rows = frame.changedRows; rows != 0; rows &= rows - 1)
+        writeRow(out, screen, frame, std::countr_zero(rows), options);
+    const int cursorCol = pageLeft(screen) + frame.cursor.col - 1;
+    const int cursorRow = pageTop(screen) + frame.cursor.row - 1;
+    if (frame.cursor.visible) {
         moveCursor(out, screen, cursorCol, cursorRow);
         if (screen.cursorVisible != 1) {
             out += "\x1b[?25h";
@@ -511,18 +483,15 @@ RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
     moveCursor(out, screen, col, row);
     out += attributeSgr(attribute, options);
     out += " \x1b[b\x1b[6n";
-    screen.rowKnown[pageRows - 1] = false;
     screen.cursorCol = screen.cursorRow = -1;
     screen.attribute = attribute;
     return {out, col + 1};
 }
 
-std::string encodeSizeNotice(TerminalScreen& screen, std::string_view program) {
+std::string encodeSizeNotice(TerminalScreen& screen, const std::array<std::string, 2>& lines) {
     const int cols = screen.cols, rows = screen.rows;
     resetScreen(screen, cols, rows);
-    screen.noticeShown = true;
     screen.cursorVisible = 0;
-    const std::array<std::string, 2> lines = sizeNoticeLines(program, cols, rows);
     std::string out = "\x1b[0m\x1b[?25l\x1b[2J";
     for (int row = 0; row < 2 && row < rows; ++row) {
         out += row == 0 ? "\x1b[H" : "\r\n";
@@ -531,9 +500,9 @@ std::string encodeSizeNotice(TerminalScreen& screen, std::string_view program) {
     return out;
 }
 
-std::string encodeFinalText(const uint8_t* page, const FrameOptions& options) {
+std::string encodeFinalText(const std::vector<FinalRow>& rows, const FrameOptions& options) {
     std::string out;
-    for (const FinalRow& row : finalTextOf(page)) {
+    for (const FinalRow& row : rows) {
         int attribute = -1;
         for (size_t col = 0; col < row.glyphs.size(); ++col) {
             if (row.attributes[col] != attribute) {

@@ -1,6 +1,6 @@
 // The web page back-end: the page drawn on the page's canvas with its text mirrored beside it,
 // keys and pointer from the browser's events, under the core's rules (platform/core/core.h);
-// printing through the browser's print dialog, the export as a download. The core's waits go
+// the export as a download. The core's waits go
 // through Asyncify: a wait unwinds the program's stack, lets the browser run, and rewinds it
 // when the reader does something or its time is up.
 
@@ -21,8 +21,6 @@
 #include "platform/web/pagecodec.h"
 
 namespace {
-
-constexpr uint8_t ctrlX = 24;
 
 // clang-format off
 EM_ASYNC_JS(void, waitForReader, (double timeoutMs), {
@@ -50,21 +48,19 @@ EM_JS(int, takeEvent, (char* key, int keySize, int* flags, double* value, int* d
     return 2;
 });
 
-// Rows firstRow..lastRow (0-based) of the pixels changed; the others are as last shown.
-EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const char* rows,
-                         int changedRows, int firstRow, int lastRow, int cursorShown), {
+// The pixels, the shifts as [top, bottom, delta] triples, the changed rows' text (empty lines
+// for the others) and the rows drawn.
+EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const int* shifts,
+                         int shiftValues, const char* rows, int changedRows, int drawnRows,
+                         int cursorShown), {
     const pixels = at => at ? new Uint8ClampedArray(HEAPU8.buffer, at, 640 * 400 * 4) : null;
     const texts = UTF8ToString(rows).split('\n');
-    Module.showScreen(pixels(shown), pixels(hidden),
+    Module.showScreen(pixels(shown), pixels(hidden), Array.from(HEAP32.subarray(shifts >> 2, (shifts >> 2) + shiftValues)),
                       texts.map((text, row) => (changedRows & (1 << row)) ? text : null),
-                      firstRow, lastRow, cursorShown !== 0);
+                      drawnRows, cursorShown !== 0);
 });
 
 EM_JS(void, beep, (), { Module.beep(); });
-
-EM_JS(void, setPrintView, (const char* text), { Module.setPrintView(UTF8ToString(text)); });
-
-EM_JS(void, openPrintDialog, (), { Module.openPrintDialog(); });
 
 EM_JS(void, downloadFile, (const char* name, const uint8_t* bytes, size_t length), {
     Module.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
@@ -78,89 +74,71 @@ EM_ASYNC_JS(void, endPage, (int status), {
 // clang-format on
 
 struct Page {
-    std::array<uint8_t, pageBytes> shownCells{};
-    ScreenCursor shownCursor{};
-    bool shownKnown = false;
     bool blinking = false;  // the last frame had both phases of blinking
     std::vector<uint8_t> shown = std::vector<uint8_t>(screenPixelBytes);
     std::vector<uint8_t> hidden = std::vector<uint8_t>(screenPixelBytes);
     PointerTracker pointer;
-    std::string printed;
 };
 
 Page page;
 
-ScreenCursor cursorNow() {
-    return {console.cursorShape == CursorShape::normal, console.cursorCol, console.cursorRow};
-}
-
-// Only the cells that changed are drawn, and only their rows of the canvas put.
-void present() {
-    const ScreenCursor cursor = cursorNow();
-    const bool sameCursor = page.shownCursor.visible == cursor.visible &&
-                            page.shownCursor.col == cursor.col &&
-                            page.shownCursor.row == cursor.row;
-    if (page.shownKnown && sameCursor &&
-        std::memcmp(page.shownCells.data(), textPage, pageBytes) == 0)
-        return;
-    std::string rows;
-    int changedRows = 0;
-    for (int row = 0; row < 25; ++row) {
-        const size_t first = static_cast<size_t>(row) * 160;
-        if (!page.shownKnown || std::memcmp(&page.shownCells[first], textPage + first, 160) != 0) {
-            changedRows |= 1 << row;
-            rows += rowText(textPage, row);
-        }
-        rows += "\n";
-    }
-    const uint8_t* before = page.shownKnown ? page.shownCells.data() : nullptr;
-    const DrawnRows drawn =
-        drawScreen(textPage, before, cursor, page.shownCursor, true, page.shown.data());
-    const bool blinks = screenBlinks(textPage, cursor);
-    // The hidden phase is drawn whole when blinking begins, and then kept as the shown one is.
-    if (blinks)
-        drawScreen(textPage, page.blinking ? before : nullptr, cursor, page.shownCursor, false,
-                   page.hidden.data());
-    page.blinking = blinks;
-    showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, rows.c_str(), changedRows,
-               drawn.first - 1, drawn.last - 1, cursor.visible ? 1 : 0);
-    std::memcpy(page.shownCells.data(), textPage, pageBytes);
-    page.shownCursor = cursor;
-    page.shownKnown = true;
-}
-
 // Takes in what the reader did since the last call.
-void takeEvents() {
+void takeEvents(Arrived& arrived) {
     char key[32];
     int flags = 0, deltaMode = 0;
     double value = 0;
     for (int kind; (kind = takeEvent(key, sizeof key, &flags, &value, &deltaMode)) != 0;) {
-        if (kind == 1) {
-            takeKeys(keyBytes({key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0}));
-        } else if (kind == 3) {
-            takeKeys(tapKeys(textPage, flags, deltaMode));
-        } else {
-            const int rows =
+        if (kind == 1)
+            arrived.keys += keyBytes({key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0});
+        else if (kind == 3)
+            arrived.keys += tapKeys(textPage, flags, deltaMode);
+        else
+            arrived.motion +=
                 verticalMotion(page.pointer, {static_cast<PointerKind>(flags), value, deltaMode});
-            if (rows != 0) takeMotion(rows);
-        }
     }
 }
 
 }  // namespace
 
-void presentChanges() {
-    present();
+// The canvas is the page's own size.
+ScreenSize openScreen() {
+    return {80, 25};
 }
 
+// Only the cells that changed are drawn, and only their rows of the canvas put.
+void presentFrame(const Frame& frame) {
+    std::string rows;
+    for (int row = 0; row < 25; ++row) {
+        if ((frame.changedRows & (uint32_t{1} << row)) != 0) rows += rowText(frame.page, row);
+        rows += "\n";
+    }
+    std::vector<int> shifts;
+    for (const RowShift& shift : frame.shifts)
+        shifts.insert(shifts.end(), {shift.top, shift.bottom, shift.delta});
+    const uint32_t drawn = drawScreen(frame, true, page.shown.data());
+    const bool blinks = screenBlinks(frame.page, frame.cursor);
+    // The hidden phase is drawn whole when blinking begins, and then kept as the shown one is.
+    if (blinks)
+        drawScreen(page.blinking ? frame : wholePage(frame.page, frame.cursor), false,
+                   page.hidden.data());
+    page.blinking = blinks;
+    showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, shifts.data(),
+               static_cast<int>(shifts.size()), rows.c_str(), static_cast<int>(frame.changedRows),
+               static_cast<int>(drawn), frame.cursor.visible ? 1 : 0);
+}
+
+// The canvas never is too small: the page scales to the window.
+void presentSizeNotice(const std::array<std::string, 2>&) {}
+
 // A wait with a deadline already past still lets the browser run: a long job stays alive.
-bool waitForInput(int64_t deadlineMs, Watched) {
-    takeEvents();
+Arrived waitForInput(int64_t deadlineMs, Watched) {
+    Arrived arrived;
+    takeEvents(arrived);
     const double left =
         deadlineMs == waitForever ? -1.0 : std::max<double>(0, deadlineMs - clockMs());
-    waitForReader(left);
-    takeEvents();
-    return false;
+    waitForReader(arrived.keys.empty() && arrived.motion == 0 ? left : 0);
+    takeEvents(arrived);
+    return arrived;
 }
 
 int64_t clockMs() {
@@ -179,24 +157,25 @@ void writeStandardOutput(const char* text) {
     presentNow();
 }
 
+// The page stays: there is nothing to give back.
+void giveScreenBack() {}
+
 // What the program said last (the farewell, or an error) stays at the top of a black page.
-void endProgram(int status) {
-    const std::vector<FinalRow> finalRows = finalTextOf(textPage);
+void leaveFinalText(const std::vector<FinalRow>& rows) {
     std::memset(textPage, 0, pageBytes);
-    for (size_t row = 0; row < finalRows.size() && row < 25; ++row)
-        for (size_t col = 0; col < finalRows[row].glyphs.size(); ++col) {
-            textPage[2 * (row * 80 + col)] = finalRows[row].glyphs[col];
-            textPage[2 * (row * 80 + col) + 1] = finalRows[row].attributes[col];
+    for (size_t row = 0; row < rows.size() && row < 25; ++row)
+        for (size_t col = 0; col < rows[row].glyphs.size(); ++col) {
+            textPage[2 * (row * 80 + col)] = rows[row].glyphs[col];
+            textPage[2 * (row * 80 + col) + 1] = rows[row].attributes[col];
         }
     console.cursorShape = CursorShape::hidden;
-    present();
-    forgetInput();
+    presentNow();
+}
+
+void exitProcess(int status, Ending) {
     endPage(status);
     __builtin_unreachable();
 }
-
-// The canvas is drawn whole anyway: a row shift gains nothing.
-void noteRowShift(int16_t, int16_t, int16_t) {}
 
 // The program's files are in the page's memory: the reader gets the file as a download.
 void handOverFile(const char* name) {
@@ -211,37 +190,3 @@ bool mouseDriverPresent() {
 
 // The pointer moves by text rows; there is no sensitivity to set.
 void setDriverSensitivity(int16_t, int16_t) {}
-
-// The printer is the browser's print dialog, which is always there.
-uint8_t printerStatus() {
-    return printerReadyStatus;
-}
-
-uint8_t initialisePrinter() {
-    page.printed.clear();
-    return printerReadyStatus;
-}
-
-bool writeToPrinter(const char* bytes, size_t length) {
-    page.printed.append(bytes, length);
-    return true;
-}
-
-// The document goes to the print view once it is whole, and to the print dialog after the
-// notice has been on the screen for a moment: a Ctrl+X typed by then cancels it. The notice
-// stays while the dialog is open.
-PrintEnd finishPrinting() {
-    constexpr int64_t cancelMomentMs = 500;
-    presentNow();
-    setPrintView(printViewText(page.printed).c_str());
-    page.printed.clear();
-    for (const int64_t until = clockMs() + cancelMomentMs;
-         !keyIsWaiting(ctrlX) && clockMs() < until;)
-        waitWithKeysLive({}, until);
-    if (takeWaitingKey(ctrlX)) {
-        setPrintView("");
-        return PrintEnd::cancelled;
-    }
-    openPrintDialog();
-    return PrintEnd::printed;
-}

@@ -8,29 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/frame.h"
+
 inline constexpr int cellWidth = 8, cellHeight = 16;
 inline constexpr int screenWidth = 80 * cellWidth, screenHeight = 25 * cellHeight;
 inline constexpr int screenPixelBytes = screenWidth * screenHeight * 4;
 
-struct ScreenCursor {
-    bool visible;
-    int16_t col, row;  // 1-based
-};
-
-// The rows a drawing changed, first to last (1-based); last is 0 when it changed nothing.
-struct DrawnRows {
-    int first = 26, last = 0;
-};
-
-// Draws the cells of the page that differ from before (nullptr: all 2000), and the cells the
-// cursor leaves and enters, into rgba (screenWidth x screenHeight pixels, four bytes each in
-// canvas order: red, green, blue, opacity) in the VGA palette and the screen font. Attribute
-// bit 7 is blink, as on the adapter: blinkShown chooses the phase, in which blinking text and
-// the cursor (an underline in its cell's colour) show; in the other only the backgrounds do.
-DrawnRows drawScreen(const uint8_t* page, const uint8_t* before, const ScreenCursor& cursor,
-                     const ScreenCursor& cursorBefore, bool blinkShown, uint8_t* rgba);
+// Draws a frame into rgba (screenWidth x screenHeight pixels, four bytes each in canvas order:
+// red, green, blue, opacity) in the VGA palette and the screen font: its shifts move the
+// pixels' rows, then the cells of its changed rows that differ from before (all of a row not
+// known) and the cells the cursor leaves and enters are drawn. Attribute bit 7 is blink, as on
+// the adapter: blinkShown chooses the phase, in which blinking text and the cursor (an
+// underline in its cell's colour) show; in the other only the backgrounds do. The rows drawn,
+// bit r for row r (0-based).
+uint32_t drawScreen(const Frame& frame, bool blinkShown, uint8_t* rgba);
+// The frame that draws the whole page.
+Frame wholePage(const uint8_t* page, const FrameCursor& cursor);
 // Whether anything on the screen blinks, so that it needs both phases.
-bool screenBlinks(const uint8_t* page, const ScreenCursor& cursor);
+bool screenBlinks(const uint8_t* page, const FrameCursor& cursor);
 
 // Row row (0-24) of the page as UTF-8, one glyph a cell: what a screen reader reads.
 std::string rowText(const uint8_t* page, int row);

@@ -1,12 +1,10 @@
 // The Windows console back-end: the page in a console screen buffer of its own, the keys and
-// the mouse from the console's input records, under the core's rules (platform/core/core.h);
-// the printer through winspool, loaded only when the reader prints. A console that takes
-// virtual-terminal sequences (Windows 10 1809 on, Windows Terminal) is sent the frames a
-// terminal gets, in the adapter's exact colours and with blink; another is written cell by
+// the mouse from the console's input records, under the core's rules (platform/core/core.h). A
+// console that takes virtual-terminal sequences (Windows 10 1809 on, Windows Terminal) is sent the
+// frames a terminal gets, in the adapter's exact colours and with blink; another is written cell by
 // cell in its own sixteen colours.
 
 #include <windows.h>
-#include <winspool.h>
 
 #include <algorithm>
 #include <array>
@@ -34,8 +32,6 @@ static_assert(sizeof(CHAR_INFO) == sizeof(ConsoleCell), "a ConsoleCell is a CHAR
 
 namespace {
 
-constexpr uint8_t ctrlX = 24;
-
 struct Console {
     HANDLE input = INVALID_HANDLE_VALUE;
     HANDLE original = INVALID_HANDLE_VALUE;  // the screen buffer the program was started in
@@ -44,19 +40,14 @@ struct Console {
     DWORD inputMode = 0;
     WORD originalAttributes = 0x07;
     bool stdoutIsConsole = false;
-    std::array<ConsoleCell, pageCells> shown{};
-    bool shownKnown = false;
-    int cursorCol = -1, cursorRow = -1, cursorVisible = -1;
     MouseTracker mouse;
     // The only program on its console, as one started from Explorer is: the console closes
     // with it.
     bool alone = false;
-    bool fits = true;          // the console window can show the whole page
-    bool noticeShown = false;  // it shows the size notice instead
+    bool fits = true;  // the console window can show the whole page
     // The console takes virtual-terminal sequences: what it shows, as a terminal's.
     bool terminalMode = false;
     TerminalScreen terminal;
-    std::vector<RowShift> shifts;
     std::string frame;
 };
 
@@ -122,8 +113,17 @@ HANDLE openConsole(const wchar_t* name, DWORD access) {
                        nullptr);
 }
 
-Console& ownConsole() {
-    if (opened) return con;
+// The size the core is told: the page's where the console shows it all, else what it can show.
+ScreenSize sizeOf(const Console& c) {
+    if (c.fits) return {80, 25};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(c.screen, &info);
+    const COORD largest = GetLargestConsoleWindowSize(c.screen);
+    return {std::min<int>(info.srWindow.Right - info.srWindow.Left + 1, largest.X),
+            std::min<int>(info.srWindow.Bottom - info.srWindow.Top + 1, largest.Y)};
+}
+
+void ownConsole() {
     DWORD mode = 0;
     con.stdoutIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
     con.input = openConsole(L"CONIN$", GENERIC_READ | GENERIC_WRITE);
@@ -151,23 +151,121 @@ Console& ownConsole() {
     // the window's size reported, and quick edit off, so that the mouse scrolls the viewer
     // instead of selecting text.
     SetConsoleMode(con.input, ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-    return con;
+}
+
+// The frame a terminal would get, as one console write.
+void presentAsTerminal(Console& c, const Frame& frame) {
+    FrameOptions options;
+    options.repeat = false;  // not every console that takes the sequences repeats
+    c.frame.clear();
+    encodeFrame(c.terminal, frame, options, c.frame);
+    if (c.frame.empty()) return;
+    const std::wstring text = wideOf(c.frame);
+    DWORD written = 0;
+    WriteConsoleW(c.screen, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// The console moves the rows itself; the rows a shift opens come with the frame's rows.
+void scrollRows(const Console& c, const RowShift& shift) {
+    const SMALL_RECT rows{0, static_cast<SHORT>(shift.top - 1), 79,
+                          static_cast<SHORT>(shift.bottom - 1)};
+    const COORD to{0, static_cast<SHORT>(shift.top - 1 + shift.delta)};
+    CHAR_INFO fill{};
+    fill.Char.UnicodeChar = L' ';
+    ScrollConsoleScreenBufferW(c.screen, &rows, &rows, to, &fill);
+}
+
+// Writes cells first..last of rows top..bottom in one call: a console write costs far more
+// than the cells it carries.
+void writeCells(const Console& c, const uint8_t* page, int top, int bottom, int first, int last) {
+    const int width = last - first + 1, height = bottom - top + 1;
+    std::array<ConsoleCell, pageCells> cells;
+    for (int row = top; row <= bottom; ++row)
+        pageToConsoleCells(page + 160 * row + 2 * first, width,
+                           cells.data() + static_cast<size_t>(width * (row - top)));
+    SMALL_RECT rect{static_cast<SHORT>(first), static_cast<SHORT>(top), static_cast<SHORT>(last),
+                    static_cast<SHORT>(bottom)};
+    WriteConsoleOutputW(c.screen, reinterpret_cast<const CHAR_INFO*>(cells.data()),
+                        COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
+                        &rect);
+}
+
+// Each run of changed rows in one write: a row alone from its first change to its last, more
+// rows whole.
+void writeChangedRows(const Console& c, const Frame& frame) {
+    for (int top = 0; top < 25; ++top) {
+        if ((frame.changedRows & (uint32_t{1} << top)) == 0) continue;
+        int bottom = top;
+        while (bottom + 1 < 25 && (frame.changedRows & (uint32_t{1} << (bottom + 1))) != 0)
+            ++bottom;
+        int first = 0, last = 79;
+        const uint8_t* before = frame.before[static_cast<size_t>(top)];
+        if (top == bottom && before != nullptr) {
+            const uint8_t* want = frame.page + 160 * top;
+            while (first < 80 && std::memcmp(want + 2 * first, before + 2 * first, 2) == 0) ++first;
+            while (last > first && std::memcmp(want + 2 * last, before + 2 * last, 2) == 0) --last;
+        }
+        if (first < 80) writeCells(c, frame.page, top, bottom, first, last);
+        top = bottom;
+    }
+}
+
+void take(const INPUT_RECORD& record, Arrived& arrived) {
+    if (record.EventType == KEY_EVENT) {
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        arrived.keys += keyBytes(
+            {key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode, key.wVirtualScanCode,
+             static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
+    } else if (record.EventType == MOUSE_EVENT) {
+        const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
+        arrived.motion += verticalMotion(
+            con.mouse, {mouse.dwMousePosition.Y, mouse.dwButtonState, mouse.dwEventFlags});
+    } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        // The console changed its size: the page's size again, and the page drawn whole.
+        fitPage(con);
+        resetScreen(con.terminal, 80, 25);
+        arrived.resized = true;
+        arrived.size = sizeOf(con);
+    }
+}
+
+}  // namespace
+
+ScreenSize openScreen() {
+    ownConsole();
+    return sizeOf(con);
+}
+
+void presentFrame(const Frame& frame) {
+    Console& c = con;
+    if (frame.repaint) resetScreen(c.terminal, 80, 25);
+    if (c.terminalMode) {
+        presentAsTerminal(c, frame);
+        return;
+    }
+    for (const RowShift& shift : frame.shifts) scrollRows(c, shift);
+    writeChangedRows(c, frame);
+    if (frame.cursor.visible &&
+        (!frame.cursorBefore.visible || frame.cursor.col != frame.cursorBefore.col ||
+         frame.cursor.row != frame.cursorBefore.row))
+        SetConsoleCursorPosition(c.screen, COORD{static_cast<SHORT>(frame.cursor.col - 1),
+                                                 static_cast<SHORT>(frame.cursor.row - 1)});
+    if (frame.repaint || frame.cursor.visible != frame.cursorBefore.visible) {
+        const CONSOLE_CURSOR_INFO cursor{25, frame.cursor.visible ? TRUE : FALSE};
+        SetConsoleCursorInfo(c.screen, &cursor);
+    }
 }
 
 // The notice in place of the page, in the console's default colours, as long as the window is
 // too small; the page is drawn again whole afterwards.
-void showSizeNotice(Console& c) {
+void presentSizeNotice(const std::array<std::string, 2>& lines) {
+    Console& c = con;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(c.screen, &info);
     DWORD written = 0;
     const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
     FillConsoleOutputCharacterW(c.screen, L' ', cells, COORD{0, 0}, &written);
     FillConsoleOutputAttribute(c.screen, c.originalAttributes, cells, COORD{0, 0}, &written);
-    const int cols = info.srWindow.Right - info.srWindow.Left + 1;
-    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    const COORD largest = GetLargestConsoleWindowSize(c.screen);
-    const std::array<std::string, 2> lines = sizeNoticeLines(
-        programName(), std::min<int>(cols, largest.X), std::min<int>(rows, largest.Y));
     for (size_t row = 0; row < lines.size(); ++row) {
         const std::wstring line = wideOf(lines[row]);
         WriteConsoleOutputCharacterW(c.screen, line.data(), static_cast<DWORD>(line.size()),
@@ -175,205 +273,30 @@ void showSizeNotice(Console& c) {
     }
     const CONSOLE_CURSOR_INFO hidden{25, FALSE};
     SetConsoleCursorInfo(c.screen, &hidden);
-    c.noticeShown = true;
-    c.shownKnown = false;
-    c.cursorCol = c.cursorRow = c.cursorVisible = -1;
-    resetScreen(c.terminal, 80, 25);
-    c.shifts.clear();
 }
 
-// The frame a terminal would get, as one console write.
-void presentAsTerminal(Console& c) {
-    const PageView view{textPage, ::console.cursorCol, ::console.cursorRow,
-                        ::console.cursorShape == CursorShape::normal};
-    FrameOptions options;
-    options.repeat = false;  // not every console that takes the sequences repeats
-    c.frame.clear();
-    encodeFrame(c.terminal, view, c.shifts, options, c.frame);
-    c.shifts.clear();
-    c.shownKnown = true;
-    if (c.frame.empty()) return;
-    const std::wstring text = wideOf(c.frame);
-    DWORD written = 0;
-    WriteConsoleW(c.screen, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-// The rows that changed since the last frame, written in one call as the band from the first
-// of them to the last: a console write costs far more than the cells it carries.
-void present() {
-    Console& c = ownConsole();
-    if (!c.fits) {
-        if (!c.noticeShown) showSizeNotice(c);
-        return;
-    }
-    c.noticeShown = false;
-    if (c.terminalMode) {
-        presentAsTerminal(c);
-        return;
-    }
-    std::array<ConsoleCell, pageCells> cells;
-    pageToConsoleCells(textPage, cells.data());
-    int first = 25, last = -1;
-    for (int row = 0; row < 25; ++row) {
-        const auto at = cells.begin() + row * 80;
-        if (c.shownKnown && std::equal(at, at + 80, c.shown.begin() + row * 80)) continue;
-        first = std::min(first, row);
-        last = row;
-    }
-    if (last >= 0) {
-        SMALL_RECT rect{0, static_cast<SHORT>(first), 79, static_cast<SHORT>(last)};
-        WriteConsoleOutputW(c.screen, reinterpret_cast<const CHAR_INFO*>(&cells[first * 80]),
-                            COORD{80, static_cast<SHORT>(last - first + 1)}, COORD{0, 0}, &rect);
-    }
-    c.shown = cells;
-    c.shownKnown = true;
-    const bool visible = ::console.cursorShape == CursorShape::normal;
-    if (visible && (c.cursorCol != ::console.cursorCol || c.cursorRow != ::console.cursorRow)) {
-        SetConsoleCursorPosition(c.screen, COORD{static_cast<SHORT>(::console.cursorCol - 1),
-                                                 static_cast<SHORT>(::console.cursorRow - 1)});
-        c.cursorCol = ::console.cursorCol;
-        c.cursorRow = ::console.cursorRow;
-    }
-    if (c.cursorVisible != static_cast<int>(visible)) {
-        const CONSOLE_CURSOR_INFO cursor{25, visible ? TRUE : FALSE};
-        SetConsoleCursorInfo(c.screen, &cursor);
-        c.cursorVisible = visible;
-    }
-}
-
-// A Ctrl+C while the size notice is shown: the way out it offers, as the console's own
-// interrupt would end the program. The console's Ctrl+C comes as a key and as an event, whose
-// thread may still run: ended at once, the process keeps its status (under wine an exit that
-// waits for that thread loses it half the time).
-[[noreturn]] void endByCtrlC() {
-    runCleanupSteps();
-    restoreConsole();
-    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-    ExitProcess(STATUS_CONTROL_C_EXIT);
-}
-
-void takeKeysOrCtrlC(const std::string& keys) {
-    if (con.noticeShown && keys.find('\x03') != std::string::npos) endByCtrlC();
-    takeKeys(keys);
-}
-
-void take(const INPUT_RECORD& record) {
-    if (record.EventType == KEY_EVENT) {
-        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        takeKeysOrCtrlC(keyBytes(
-            {key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode, key.wVirtualScanCode,
-             static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState}));
-    } else if (record.EventType == MOUSE_EVENT) {
-        const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
-        const int rows = verticalMotion(
-            con.mouse, {mouse.dwMousePosition.Y, mouse.dwButtonState, mouse.dwEventFlags});
-        if (rows != 0) takeMotion(rows);
-    } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        // The console changed its size: the page's size again, and the page drawn whole.
-        fitPage(con);
-        con.shownKnown = false;
-        resetScreen(con.terminal, 80, 25);
-        con.shifts.clear();
-        if (con.fits) con.noticeShown = false;
-    }
-}
-
-// The console is gone (its window closed, its handles broken): nothing can be shown or read.
-[[noreturn]] void consoleLost() {
-    runCleanupSteps();
-    restoreConsole();
-    ExitProcess(1);
-}
-
-// winspool, loaded when the reader first prints: a console program that imports it takes
-// twice as long to start.
-struct Spooler {
-    HMODULE module = nullptr;
-    decltype(&::GetDefaultPrinterW) getDefaultPrinter = nullptr;
-    decltype(&::OpenPrinterW) openPrinter = nullptr;
-    decltype(&::ClosePrinter) closePrinter = nullptr;
-    decltype(&::StartDocPrinterW) startDoc = nullptr;
-    decltype(&::StartPagePrinter) startPage = nullptr;
-    decltype(&::WritePrinter) write = nullptr;
-    decltype(&::EndPagePrinter) endPage = nullptr;
-    decltype(&::EndDocPrinter) endDoc = nullptr;
-    decltype(&::AbortPrinter) abort = nullptr;
-};
-
-template <typename Function>
-bool load(HMODULE module, const char* name, Function& into) {
-    into = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return into != nullptr;
-}
-
-const Spooler* spooler() {
-    static Spooler loaded;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        loaded.module = LoadLibraryW(L"winspool.drv");
-        const HMODULE m = loaded.module;
-        if (m == nullptr || !load(m, "GetDefaultPrinterW", loaded.getDefaultPrinter) ||
-            !load(m, "OpenPrinterW", loaded.openPrinter) ||
-            !load(m, "ClosePrinter", loaded.closePrinter) ||
-            !load(m, "StartDocPrinterW", loaded.startDoc) ||
-            !load(m, "StartPagePrinter", loaded.startPage) ||
-            !load(m, "WritePrinter", loaded.write) || !load(m, "EndPagePrinter", loaded.endPage) ||
-            !load(m, "EndDocPrinter", loaded.endDoc) || !load(m, "AbortPrinter", loaded.abort))
-            loaded.module = nullptr;
-    }
-    return loaded.module != nullptr ? &loaded : nullptr;
-}
-
-struct PrintJob {
-    HANDLE printer = nullptr;
-    bool shown = false;
-};
-PrintJob job;
-
-void closePrinter() {
-    if (job.printer != nullptr) spooler()->closePrinter(job.printer);
-    job.printer = nullptr;
-}
-
-// The default printer's name, or empty when there is none.
-std::wstring defaultPrinter(const Spooler& s) {
-    DWORD size = 0;
-    s.getDefaultPrinter(nullptr, &size);
-    if (size == 0) return L"";
-    std::wstring name(size, L'\0');
-    if (s.getDefaultPrinter(name.data(), &size) == 0) return L"";
-    name.resize(size > 0 ? size - 1 : 0);
-    return name;
-}
-
-}  // namespace
-
-void presentChanges() {
-    present();
-}
-
-bool waitForInput(int64_t deadlineMs, Watched) {
-    Console& c = ownConsole();
+Arrived waitForInput(int64_t deadlineMs, Watched) {
+    Console& c = con;
     const HANDLE handles[] = {c.input, c.wake};
     const int64_t left =
         deadlineMs == waitForever ? -1 : std::max<int64_t>(0, deadlineMs - clockMs());
     const DWORD timeout =
         left < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(left, 1 << 30));
-    if (WaitForMultipleObjects(2, handles, FALSE, timeout) == WAIT_FAILED) consoleLost();
-    for (; ctrlCPending > 0; --ctrlCPending) takeKeysOrCtrlC("\x03");
+    // The console is gone (its window closed, its handles broken): nothing can be shown or read.
+    if (WaitForMultipleObjects(2, handles, FALSE, timeout) == WAIT_FAILED) endScreenLost();
+    Arrived arrived;
+    for (; ctrlCPending > 0; --ctrlCPending) arrived.keys += '\x03';
     for (;;) {
         DWORD waiting = 0;
-        if (GetNumberOfConsoleInputEvents(c.input, &waiting) == 0) consoleLost();
+        if (GetNumberOfConsoleInputEvents(c.input, &waiting) == 0) endScreenLost();
         if (waiting == 0) break;
         INPUT_RECORD records[64];
         DWORD read = 0;
         if (ReadConsoleInputW(c.input, records, std::min<DWORD>(waiting, 64), &read) == 0)
-            consoleLost();
-        for (DWORD i = 0; i < read; ++i) take(records[i]);
+            endScreenLost();
+        for (DWORD i = 0; i < read; ++i) take(records[i], arrived);
     }
-    if (!c.shownKnown) present();
-    return false;
+    return arrived;
 }
 
 int64_t clockMs() {
@@ -386,8 +309,8 @@ void ringBell() {
 }
 
 void writeStandardOutput(const char* text) {
-    Console& c = ownConsole();
-    if (c.stdoutIsConsole) {
+    openScreenOnce();
+    if (con.stdoutIsConsole) {
         consolePrint(text);
         presentNow();
     } else {
@@ -418,102 +341,48 @@ void keepReadableUntilAKey() {
     SetConsoleMode(con.input, con.inputMode);
 }
 
-void endProgram(int status) {
-    runCleanupSteps();
-    if (opened) {
-        restoreConsole();
-        // The console keeps what the program said last: the farewell or an error message.
-        for (const FinalRow& row : finalTextOf(textPage)) {
-            for (size_t col = 0; col < row.glyphs.size();) {
-                size_t end = col;
-                std::wstring run;
-                while (end < row.glyphs.size() && row.attributes[end] == row.attributes[col])
-                    run += static_cast<wchar_t>(glyphOf(row.glyphs[end++]));
-                SetConsoleTextAttribute(con.original, row.attributes[col] & 0x7F);
-                DWORD written = 0;
-                WriteConsoleW(con.original, run.data(), static_cast<DWORD>(run.size()), &written,
-                              nullptr);
-                col = end;
-            }
-            SetConsoleTextAttribute(con.original, con.originalAttributes);
-            DWORD written = 0;
-            WriteConsoleW(con.original, L"\r\n", 2, &written, nullptr);
-        }
-        if (con.alone) keepReadableUntilAKey();
-    }
-    std::exit(status);
+void giveScreenBack() {
+    restoreConsole();
 }
 
-// A console taking a terminal's frames is told of a scroll as a terminal is; for another the
-// console's own line scroll is not worth its keep: only changed rows are written anyway.
-void noteRowShift(int16_t top, int16_t bottom, int16_t delta) {
-    if (opened && con.terminalMode) con.shifts.push_back({top, bottom, delta});
+// The console keeps what the program said last: the farewell or an error message.
+void leaveFinalText(const std::vector<FinalRow>& rows) {
+    for (const FinalRow& row : rows) {
+        for (size_t col = 0; col < row.glyphs.size();) {
+            size_t end = col;
+            std::wstring run;
+            while (end < row.glyphs.size() && row.attributes[end] == row.attributes[col])
+                run += static_cast<wchar_t>(glyphOf(row.glyphs[end++]));
+            SetConsoleTextAttribute(con.original, row.attributes[col] & 0x7F);
+            DWORD written = 0;
+            WriteConsoleW(con.original, run.data(), static_cast<DWORD>(run.size()), &written,
+                          nullptr);
+            col = end;
+        }
+        SetConsoleTextAttribute(con.original, con.originalAttributes);
+        DWORD written = 0;
+        WriteConsoleW(con.original, L"\r\n", 2, &written, nullptr);
+    }
+    if (con.alone) keepReadableUntilAKey();
+}
+
+// The console's Ctrl+C comes as a key and as an event, whose thread may still run: ended at
+// once, the process keeps its status (under wine an exit that waits for that thread loses it
+// half the time).
+void exitProcess(int status, Ending ending) {
+    if (ending == Ending::normal) std::exit(status);
+    const UINT code = ending == Ending::interrupted ? STATUS_CONTROL_C_EXIT : 1;
+    TerminateProcess(GetCurrentProcess(), code);
+    ExitProcess(code);
 }
 
 // The reader finds the file in the folder the viewer was started in.
 void handOverFile(const char*) {}
 
 bool mouseDriverPresent() {
-    ownConsole();
+    openScreenOnce();
     return GetSystemMetrics(SM_MOUSEPRESENT) != 0;
 }
 
 // The console moves the pointer by character cells; there is no sensitivity to set.
 void setDriverSensitivity(int16_t, int16_t) {}
-
-uint8_t printerStatus() {
-    const Spooler* s = spooler();
-    const std::wstring name = s != nullptr ? defaultPrinter(*s) : L"";
-    if (name.empty()) return printerTimeOut;
-    HANDLE printer = nullptr;
-    if (s->openPrinter(const_cast<wchar_t*>(name.c_str()), &printer, nullptr) == 0)
-        return printerIoError;
-    s->closePrinter(printer);
-    return printerReadyStatus;
-}
-
-// The document goes to the default printer as it is: RAW, the bytes the program writes.
-uint8_t initialisePrinter() {
-    const Spooler* s = spooler();
-    const std::wstring name = s != nullptr ? defaultPrinter(*s) : L"";
-    job = PrintJob{};
-    if (name.empty() ||
-        s->openPrinter(const_cast<wchar_t*>(name.c_str()), &job.printer, nullptr) == 0)
-        return printerIoError;
-    // The job named as the viewer is.
-    wchar_t jobName[MAX_PATH] = L"docviewer";
-    MultiByteToWideChar(CP_UTF8, 0, programName(), -1, jobName, MAX_PATH);
-    DOC_INFO_1W document{jobName, nullptr, const_cast<wchar_t*>(L"RAW")};
-    if (s->startDoc(job.printer, 1, reinterpret_cast<BYTE*>(&document)) == 0 ||
-        s->startPage(job.printer) == 0) {
-        closePrinter();
-        return printerIoError;
-    }
-    return printerReadyStatus;
-}
-
-bool writeToPrinter(const char* bytes, size_t length) {
-    // The notice is on screen before the first byte goes out.
-    if (!job.shown) presentNow();
-    job.shown = true;
-    DWORD written = 0;
-    return job.printer != nullptr &&
-           spooler()->write(job.printer, const_cast<char*>(bytes), static_cast<DWORD>(length),
-                            &written) != 0 &&
-           written == length;
-}
-
-// The spooler takes the job at once; a Ctrl+X typed before it has it still cancels it.
-PrintEnd finishPrinting() {
-    if (job.printer == nullptr) return PrintEnd::failed;
-    waitForInput(clockMs());
-    const Spooler& s = *spooler();
-    if (takeWaitingKey(ctrlX)) {
-        s.abort(job.printer);
-        closePrinter();
-        return PrintEnd::cancelled;
-    }
-    const bool printed = s.endPage(job.printer) != 0 && s.endDoc(job.printer) != 0;
-    closePrinter();
-    return printed ? PrintEnd::printed : PrintEnd::failed;
-}

@@ -26,8 +26,8 @@ constexpr uint16_t virtualEscape = 0x1B, virtualTab = 0x09;
 
 }  // namespace
 
-void pageToConsoleCells(const uint8_t* page, ConsoleCell* cells) {
-    for (int i = 0; i < 2000; ++i)
+void pageToConsoleCells(const uint8_t* page, int count, ConsoleCell* cells) {
+    for (int i = 0; i < count; ++i)
         cells[i] = {static_cast<uint16_t>(glyphOf(page[2 * i])),
                     static_cast<uint16_t>(page[2 * i + 1] & 0x7F)};
 }

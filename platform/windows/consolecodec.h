@@ -13,10 +13,10 @@ struct ConsoleCell {
     bool operator==(const ConsoleCell&) const = default;
 };
 
-// The 2000 cells of the page in code page 437 glyphs and console colours. The console's colour
-// bits are the adapter's; its bit 7 is a bright background, not blink, so a blinking cell
+// count cells of the page from page on, in code page 437 glyphs and console colours. The console's
+// colour bits are the adapter's; its bit 7 is a bright background, not blink, so a blinking cell
 // shows steadily in its own background.
-void pageToConsoleCells(const uint8_t* page, ConsoleCell* cells);
+void pageToConsoleCells(const uint8_t* page, int count, ConsoleCell* cells);
 
 // KEY_EVENT_RECORD's fields.
 struct ConsoleKey {

@@ -256,9 +256,10 @@ TEST(WindowsViewerUnderWine, AnExportThatCannotReplaceItsFileEndsAsOnLinux) {
     EXPECT_EQ(readFile(dir.path + "/ASCII.DOX"), "kept");
 }
 
-// wine traces every console call and every library it loads: a key costs one console write,
-// and start-up leaves the printer's library to the first print.
-TEST(WindowsViewerUnderWine, AKeyIsOneConsoleWriteAndNoPrinterLibraryIsLoadedUnasked) {
+// wine traces every console call and every library it loads: a line scroll is the console's
+// own, and writes only the new row and the cells that changed; a page is one write; start-up
+// leaves the printer's library to the first print.
+TEST(WindowsViewerUnderWine, AKeyWritesOnlyWhatChangedAndNoPrinterLibraryIsLoadedUnasked) {
     NEEDS_WINE();
     TempDir dir;
     const std::string trace = dir.path + "/trace";
@@ -269,13 +270,29 @@ TEST(WindowsViewerUnderWine, AKeyIsOneConsoleWriteAndNoPrinterLibraryIsLoadedUna
     ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
     windows.keys({"Enter"});
     ASSERT_TRUE(holds(windows, 2, "% Read"));
-    const auto writes = [&] {
+    // The program's console calls since the log's offset from, frame by frame (a frame ends
+    // where the program reads its input again): its writes' cells (the size of the block
+    // written) and its scrolls.
+    struct Calls {
+        std::vector<int> writes;
+        int scrolls = 0;
+    };
+    const auto framesFrom = [&](size_t from) {
         const std::string log = readFile(trace);
-        size_t count = 0;
-        for (size_t at = log.find(":WriteConsoleOutputW"); at != std::string::npos;
-             at = log.find(":WriteConsoleOutputW", at + 1))
-            ++count;
-        return count;
+        std::vector<Calls> frames(1);
+        for (size_t at = log.find("trace:console:", from); at != std::string::npos;
+             at = log.find("trace:console:", at + 1)) {
+            const std::string call = log.substr(at + 14, log.find('\n', at) - at - 14);
+            int width = 0, height = 0;
+            if (std::sscanf(call.c_str(), "WriteConsoleOutputW (%*[^,],%*[^,],(%d,%d)", &width,
+                            &height) == 2)
+                frames.back().writes.push_back(width * height);
+            if (call.rfind("ScrollConsoleScreenBufferW", 0) == 0) ++frames.back().scrolls;
+            if (call.rfind("read_console_input", 0) == 0 &&
+                (!frames.back().writes.empty() || frames.back().scrolls > 0))
+                frames.emplace_back();
+        }
+        return frames;
     };
     // Each Down waited for, so that the next one finds the frame of the last one written.
     const auto down = [&] {
@@ -284,11 +301,23 @@ TEST(WindowsViewerUnderWine, AKeyIsOneConsoleWriteAndNoPrinterLibraryIsLoadedUna
         ASSERT_TRUE(windows.waitFor([&](const Screen& s) { return rowText(s, 5) == below; }));
     };
     down();
-    const size_t before = writes();
+    const size_t before = readFile(trace).size();
     for (int key = 0; key < 5; ++key) down();
     windows.literal("\x1b[F");  // End, after which no Down's write can still be on its way
     ASSERT_TRUE(holds(windows, 2, "% Read 100"));
-    EXPECT_EQ(writes() - before, 6u);
+    const std::vector<Calls> frames = framesFrom(before);
+    int downs = 0;
+    for (const Calls& frame : frames) {
+        if (frame.scrolls == 0) continue;
+        ++downs;
+        SCOPED_TRACE("cells written: " + testing::PrintToString(frame.writes));
+        EXPECT_EQ(frame.scrolls, 1);
+        EXPECT_LE(frame.writes.size(), 2u);  // the new row, and the figure where it changed
+        int cells = 0;
+        for (const int written : frame.writes) cells += written;
+        EXPECT_LT(cells, 100);
+    }
+    EXPECT_EQ(downs, 5);
     EXPECT_EQ(readFile(trace).find("winspool"), std::string::npos);
     windows.escape();
     ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));

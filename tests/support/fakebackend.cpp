@@ -4,19 +4,44 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
+#include "platform/console.h"
 #include "platform/core/core.h"
 
 FakeBackEnd fake;
 
 void resetFakeBackEnd() {
     fake = FakeBackEnd{};
-    forgetInput();
+    resetCore();
+    std::memset(adapterMemory, 0, sizeof adapterMemory);
+    console = ConsoleState{};
 }
 
-void presentChanges() {
+ScreenSize openScreen() {
+    return fake.size;
+}
+
+void presentFrame(const Frame& frame) {
     ++fake.presents;
+    fake.frames.push_back(frame.changedRows);
+}
+
+void presentSizeNotice(const std::array<std::string, 2>&) {
+    ++fake.presents;
+    ++fake.notices;
+}
+
+void giveScreenBack() {
+    fake.givenBack = true;
+}
+
+void leaveFinalText(const std::vector<FinalRow>&) {}
+
+void exitProcess(int status, Ending ending) {
+    throw FakeExit{status, ending};
 }
 
 int64_t clockMs() {
@@ -29,23 +54,29 @@ int64_t clockMs() {
 // What was scripted for this wait arrives at once; else the watched descriptor or the
 // deadline ends it, on the clock in use. A virtual clock without a deadline and without
 // anything scripted would wait for ever: the test has run out of script, a failure.
-bool waitForInput(int64_t deadlineMs, Watched watched) {
+Arrived waitForInput(int64_t deadlineMs, Watched watched) {
     ++fake.waits;
+    Arrived arrived;
     if (!fake.arrivals.empty()) {
         const FakeInput input = fake.arrivals.front();
         fake.arrivals.pop_front();
-        takeKeys(input.keys);
-        if (input.motion != 0) takeMotion(input.motion);
-        return false;
+        arrived.keys = input.keys;
+        arrived.motion = input.motion;
+        arrived.resized = input.resized;
+        arrived.size = input.size;
+        return arrived;
     }
     if (watched.fd >= 0 || fake.realClock) {
         const int64_t left = deadlineMs == waitForever ? 60000 : deadlineMs - clockMs();
         pollfd fd{watched.fd, static_cast<short>(watched.forWriting ? POLLOUT : POLLIN), 0};
         const int ready = poll(&fd, watched.fd >= 0 ? 1 : 0,
                                static_cast<int>(std::clamp<int64_t>(left, 0, 60000)));
-        return ready > 0;
+        arrived.watchedReady = ready > 0;
+        return arrived;
     }
     if (deadlineMs == waitForever) throw std::runtime_error("waits for ever with nothing to come");
     fake.clock = std::max(fake.clock, deadlineMs);
-    return false;
+    return arrived;
 }
+
+void ringBell() {}

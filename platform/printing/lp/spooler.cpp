@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,36 +17,15 @@
 #include "platform/backend.h"
 #include "platform/cleanup.h"
 #include "platform/core/core.h"
+#include "platform/printing/spooler.h"
 #include "platform/programname.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr uint8_t ctrlX = 24;
 // What a spooler command may say: an answer longer than any lpstat gives is no answer.
 constexpr size_t longestAnswer = 64 << 10;
-
-// Every spooler command is bounded: a spooler that does not answer is a printer not ready,
-// never a frozen screen. The tests shorten the bounds with DOCVIEWER_SPOOLER_LIMITS=ASK,JOB
-// (milliseconds), so that none of them waits seconds for a spooler that is silent on purpose.
-struct Limits {
-    int askMs = 3000;   // the readiness check, all its questions together
-    int jobMs = 30000;  // a job, from its start until the client has handed it on
-};
-
-const Limits& limits() {
-    static const Limits bounds = [] {
-        Limits read;
-        if (const char* given = std::getenv("DOCVIEWER_SPOOLER_LIMITS")) {
-            int ask = 0, job = 0;
-            if (std::sscanf(given, "%d,%d", &ask, &job) == 2 && ask > 0 && job > 0)
-                read = {ask, job};
-        }
-        return read;
-    }();
-    return bounds;
-}
 
 // The process group of the command running now (a question or the job), for the cleanup a
 // signal runs; 0 when none runs.
@@ -66,9 +44,19 @@ void onChildEnd(int) {
     errno = saved;
 }
 
+// A pipe whose ends are closed in the programs started, and do not block where asked.
+bool openPipe(int ends[2], bool nonBlocking) {
+    if (pipe(ends) != 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        fcntl(ends[i], F_SETFD, FD_CLOEXEC);
+        if (nonBlocking) fcntl(ends[i], F_SETFL, O_NONBLOCK);
+    }
+    return true;
+}
+
 bool prepare() {
     if (childEnded[0] >= 0) return true;
-    if (pipe2(childEnded, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (!openPipe(childEnded, true)) return false;
     struct sigaction action {};
     action.sa_handler = onChildEnd;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -151,40 +139,55 @@ pid_t spawn(const std::vector<std::string>& argv, int inputFd, int outputFd) {
     return pid;
 }
 
-// Waits, with the keyboard live, for the child to end until the deadline: its exit status,
-// or -1 when it did not end in time (its group is then ended) or was cancelled by a Ctrl+X,
-// where cancelOnCtrlX says so.
-int reap(pid_t pid, int64_t deadline, bool cancelOnCtrlX, bool& cancelled) {
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return -1;
-        cancelled = cancelOnCtrlX && takeWaitingKey(ctrlX);
-        if (cancelled || clockMs() >= deadline) {
-            kill(-pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            runningGroup = 0;
-            return -1;
-        }
-        if (waitWithKeysLive({childEnded[0], false}, deadline)) {
-            char drain[64];
-            while (read(childEnded[0], drain, sizeof drain) > 0) {
-            }
-        }
+void drainChildEnded() {
+    char drain[64];
+    while (read(childEnded[0], drain, sizeof drain) > 0) {
     }
-    // What the client left running in its group ends with it.
+}
+
+// The child's group ended, and the child reaped: what it left running in its group ends with it.
+int endGroup(pid_t pid) {
+    kill(-pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    runningGroup = 0;
+    return status;
+}
+
+// The child's exit status once it has ended, or -1 while it runs.
+int ended(pid_t pid) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done < 0 && errno != EINTR) {
+        runningGroup = 0;  // not a child of ours any more: a failure
+        return 1;
+    }
+    if (done != pid) return -1;
     kill(-pid, SIGKILL);
     runningGroup = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Waits, with the keyboard live, for the child to end until the deadline: its exit status, or
+// -1 when it did not end in time (its group is then ended).
+int reap(pid_t pid, int64_t deadline) {
+    for (;;) {
+        const int status = ended(pid);
+        if (status >= 0) return status;
+        if (clockMs() >= deadline) {
+            endGroup(pid);
+            return -1;
+        }
+        if (waitWithKeysLive({childEnded[0], false}, deadline)) drainChildEnded();
+    }
 }
 
 // What a spooler command says, up to longestAnswer, within the deadline; empty when it could
 // not run or did not answer in time.
 std::string ask(const std::vector<std::string>& argv, int64_t deadline) {
     int out[2];
-    if (clockMs() >= deadline || !prepare() || pipe2(out, O_CLOEXEC) != 0) return "";
+    if (clockMs() >= deadline || !prepare() || !openPipe(out, false)) return "";
     const pid_t pid = spawn(argv, -1, out[1]);
     close(out[1]);
     // Only this end waits with the keyboard live; the command writes as it always does.
@@ -200,8 +203,7 @@ std::string ask(const std::vector<std::string>& argv, int64_t deadline) {
     }
     close(out[0]);
     if (!closed) answer.clear();  // too long, or too late
-    bool cancelled = false;
-    if (pid > 0) reap(pid, closed ? deadline : clockMs(), false, cancelled);
+    if (pid > 0) reap(pid, closed ? deadline : clockMs());
     return answer;
 }
 
@@ -228,27 +230,27 @@ bool destinationTakesJobs(const std::string& name, int64_t deadline) {
 struct Job {
     pid_t pid = -1;
     int input = -1;  // the client's standard input: the document
-    int64_t deadline = 0;
-    bool shown = false;
-    bool failed = false;
-    bool cancelled = false;  // a Ctrl+X came while the client would not take the document
 };
 Job job;
 
+void closeInput() {
+    if (job.input >= 0) close(job.input);
+    job.input = -1;
+}
+
 }  // namespace
 
-uint8_t printerStatus() {
+uint8_t spoolerStatus(int64_t deadline) {
     if (client().empty()) return printerIoError;
-    const int64_t deadline = clockMs() + limits().askMs;
     const std::string destination = defaultDestination(deadline);
     if (destination.empty()) return printerTimeOut;
     return destinationTakesJobs(destination, deadline) ? printerReadyStatus : printerIoError;
 }
 
-uint8_t initialisePrinter() {
+bool spoolerOpen() {
     const std::string name = client();
     int in[2];
-    if (name.empty() || !prepare() || pipe2(in, O_CLOEXEC) != 0) return printerIoError;
+    if (name.empty() || !prepare() || !openPipe(in, false)) return false;
     // Plain text, so that the spooler formats it for whatever printer it has; the job named
     // as the viewer is.
     const std::vector<std::string> argv =
@@ -261,53 +263,42 @@ uint8_t initialisePrinter() {
     close(in[0]);
     if (job.pid < 0) {
         close(in[1]);
-        return printerIoError;
+        return false;
     }
     // The document goes out as the client takes it, the keyboard live while it does not.
     fcntl(in[1], F_SETFL, O_NONBLOCK);
     job.input = in[1];
-    job.deadline = clockMs() + limits().jobMs;
-    return printerReadyStatus;
+    return true;
 }
 
-bool writeToPrinter(const char* bytes, size_t length) {
-    // The notice is on screen before the first byte goes out.
-    if (!job.shown) presentNow();
-    job.shown = true;
-    while (!job.failed && !job.cancelled && length > 0) {
+SpoolerStep spoolerWrite(const char*& bytes, size_t& length) {
+    while (length > 0) {
         const ssize_t n = write(job.input, bytes, length);
         if (n > 0) {
             bytes += n;
             length -= static_cast<size_t>(n);
         } else if (n < 0 && errno == EAGAIN) {
-            // A client slower than the program: waited for, but not past the job's bound, and
-            // not once the user has asked to stop; the program takes that Ctrl+X itself.
-            job.cancelled = keyIsWaiting(ctrlX);
-            if (!job.cancelled && !waitWithKeysLive({job.input, true}, job.deadline))
-                job.failed = clockMs() >= job.deadline;
+            return spoolerWorking({job.input, true});
         } else if (n < 0 && errno != EINTR) {
-            job.failed = true;  // gone (EPIPE): the job is lost
+            return spoolerFailed();  // gone (EPIPE): the job is lost
         }
     }
-    return !job.failed;
+    return spoolerDone();
 }
 
-// Waits for the client to end, with the keyboard live: a Ctrl+X, typed now or while the
-// client would not take the document, ends the client before it hands the job on, so
-// nothing is printed.
-PrintEnd finishPrinting() {
-    if (job.pid < 0) return PrintEnd::failed;
-    close(job.input);
-    bool cancelled = job.cancelled;
-    int status = -1;
-    if (cancelled) {
-        reap(job.pid, clockMs(), false, cancelled);
-        cancelled = true;
-    } else {
-        status = reap(job.pid, job.deadline, true, cancelled);
-    }
-    const bool failed = job.failed;
-    job = Job{};
-    if (cancelled) return PrintEnd::cancelled;
-    return status == 0 && !failed ? PrintEnd::printed : PrintEnd::failed;
+// The client hands the job on once it has read the document to its end.
+SpoolerStep spoolerFinish() {
+    closeInput();
+    drainChildEnded();
+    const int status = ended(job.pid);
+    if (status < 0) return spoolerWorking({childEnded[0], false});
+    job.pid = -1;
+    return status == 0 ? spoolerDone() : spoolerFailed();
+}
+
+// The client ended before it hands the job on: nothing is printed.
+void spoolerAbort() {
+    closeInput();
+    if (job.pid > 0) endGroup(job.pid);
+    job.pid = -1;
 }

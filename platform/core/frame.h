@@ -1,0 +1,39 @@
+#pragma once
+// A frame: what the core hands a back-end to show, and the records it is made of.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+// The screen the back-end shows the page on, in character cells.
+struct ScreenSize {
+    int cols = 80, rows = 25;
+};
+
+// Page rows top..bottom (1-based) moved by delta rows (negative: up).
+struct RowShift {
+    int top, bottom, delta;
+};
+
+// The cursor: visible or not, and where (1-based screen cell).
+struct FrameCursor {
+    bool visible = false;
+    int col = 1, row = 1;
+    friend bool operator==(const FrameCursor&, const FrameCursor&) = default;
+};
+
+// What changed on the page since the last frame, to be shown. The shifts come first: rows the
+// program moved whole, which the screen moves too; then every changed row.
+struct Frame {
+    const uint8_t* page;  // the page now: 25 rows of 80 cells, glyph and attribute
+    // Each row as the screen shows it after the shifts, for the cells to compare; null where
+    // the screen's row is not known (never shown, opened by a shift, or since a repaint).
+    std::array<const uint8_t*, 25> before;
+    uint32_t changedRows;  // bit r set: row r (0-based) differs from before[r], or is unknown
+    std::span<const RowShift> shifts;
+    FrameCursor cursor;
+    FrameCursor cursorBefore;  // as the screen shows it; not visible where not known
+    // The screen's own state is not known either (the first frame, after a resize or the size
+    // notice): whatever the back-end remembers of it is forgotten, and every row is changed.
+    bool repaint;
+};
