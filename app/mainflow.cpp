@@ -37,6 +37,7 @@ void runMainMenu() {
     setTextBackground(0);
     clearConsoleWindow();
     decodeScreenImage(menuScreen.bytes, textPage, menuScreen.length);
+    markRowsWritten(0, 24);
     menuSelection = 0;
     int16_t previous = 0;
     for (;;) {
@@ -76,6 +77,7 @@ void paintCellRun(int16_t col, int16_t row, int16_t fg, int16_t bg, int16_t coun
     const int first = cellOffset(col, row);
     for (int index = first; index < first + count; ++index)
         if (index >= 0 && index < pageCells) textPage[2 * index + 1] = makeAttribute(fg, bg);
+    markCellsWritten(first, count);
 }
 
 void showExitScreen() {
@@ -84,6 +86,7 @@ void showExitScreen() {
     setTextBackground(0);
     clearConsoleWindow();
     decodeScreenImage(exitScreen.bytes, textPage, exitScreen.length);
+    markRowsWritten(0, 24);
     readKeyByte();
     setCursorShape(CursorShape::normal);
     screenWindow.setBackground(0);

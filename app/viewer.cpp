@@ -169,4 +169,5 @@ void saveScreen() {
 
 void restoreScreen() {
     std::memcpy(textPage, secondPage, pageBytes);
+    markRowsWritten(0, 24);
 }

@@ -6,6 +6,7 @@
 
 uint8_t adapterMemory[8192];
 ConsoleState console;
+uint32_t rowsWritten = 0;
 
 namespace {
 
@@ -25,6 +26,7 @@ void scrollConsoleWindowUp() {
         cellAt(col, console.windowBottom)[0] = ' ';
         cellAt(col, console.windowBottom)[1] = console.attribute;
     }
+    markRowsWritten(console.windowTop - 1, console.windowBottom - 1);
 }
 
 void newLine() {
@@ -73,6 +75,7 @@ void clearConsoleWindow() {
             cellAt(col, row)[0] = ' ';
             cellAt(col, row)[1] = console.attribute;
         }
+    markRowsWritten(console.windowTop - 1, console.windowBottom - 1);
     console.cursorCol = console.windowLeft;
     console.cursorRow = console.windowTop;
 }
@@ -89,6 +92,7 @@ void consolePrint(const char* text) {
         } else {
             cellAt(console.cursorCol, console.cursorRow)[0] = ch;
             cellAt(console.cursorCol, console.cursorRow)[1] = console.attribute;
+            markRowsWritten(console.cursorRow - 1, console.cursorRow - 1);
             if (console.cursorCol < console.windowRight)
                 ++console.cursorCol;
             else
@@ -104,18 +108,32 @@ void moveRect(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t 
     if (width <= 0 || height <= 0 || !onScreen(left, top) || !onScreen(right, bottom) ||
         !onScreen(destCol, destRow) || !onScreen(destCol + width - 1, destRow + height - 1))
         return;
-    // Copy rows in the order that never reads a row already overwritten.
-    const bool downwards = destRow > top;
-    for (int i = 0; i < height; ++i) {
-        const int offset = downwards ? height - 1 - i : i;
-        std::memmove(cellAt(destCol, destRow + offset), cellAt(left, top + offset),
-                     static_cast<size_t>(2 * width));
+    // Whole rows are one block of the page; else the rows are copied in the order that never
+    // reads a row already overwritten.
+    if (width == 80) {
+        std::memmove(cellAt(1, destRow), cellAt(1, top), static_cast<size_t>(160 * height));
+    } else {
+        const bool downwards = destRow > top;
+        for (int i = 0; i < height; ++i) {
+            const int offset = downwards ? height - 1 - i : i;
+            std::memmove(cellAt(destCol, destRow + offset), cellAt(left, top + offset),
+                         static_cast<size_t>(2 * width));
+        }
     }
-    if (left == 1 && right == 80 && destCol == 1 && destRow != top) {
+    if (width == 80 && destRow != top) {
+        // The screen moves its rows as the page's moved: the rows written and not yet shown
+        // move with them, and the rows moved need no second look.
         const int delta = destRow - top;
         const int spanTop = delta < 0 ? destRow : top;
         const int spanBottom = delta < 0 ? bottom : destRow + height - 1;
+        const uint32_t span =
+            (allRows >> (25 - spanBottom)) & ~((uint32_t{1} << (spanTop - 1)) - 1);
+        const uint32_t moved =
+            delta < 0 ? (rowsWritten & span) >> -delta : (rowsWritten & span) << delta;
+        rowsWritten = (rowsWritten & ~span) | (moved & span);
         noteRowShift(static_cast<int16_t>(spanTop), static_cast<int16_t>(spanBottom),
                      static_cast<int16_t>(delta));
+    } else {
+        markRowsWritten(destRow - 1, destRow + height - 2);
     }
 }

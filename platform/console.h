@@ -19,6 +19,22 @@ inline constexpr std::array<uint32_t, 16> vgaPalette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The rows of the visible page written since the screen last took it, bit r for row r
+// (0-based): the core looks for changes in these alone. Whatever writes into textPage marks
+// the rows it wrote.
+extern uint32_t rowsWritten;
+inline constexpr uint32_t allRows = (uint32_t{1} << 25) - 1;
+// Rows first..last, 0-based.
+inline void markRowsWritten(int first, int last) {
+    if (first < 0) first = 0;
+    if (last > 24) last = 24;
+    if (first <= last) rowsWritten |= (allRows >> (24 - last)) & ~((uint32_t{1} << first) - 1);
+}
+// count cells from cell index first (0-based, row by row) on.
+inline void markCellsWritten(int first, int count) {
+    if (count > 0) markRowsWritten(first / 80, (first + count - 1) / 80);
+}
+
 enum class CursorShape : uint8_t { hidden, normal };
 
 struct ConsoleState {

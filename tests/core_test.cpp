@@ -14,9 +14,10 @@ struct CoreTest : testing::Test {
     void SetUp() override { resetFakeBackEnd(); }
 };
 
-// The program's answer to a key: a changed cell.
+// The program's answer to a key: a changed cell, written as the program writes.
 void answer() {
     ++textPage[0];
+    markRowsWritten(0, 0);
 }
 
 // The viewer's way of reading a key: the mouse's motion first, then a key if one waits.

@@ -44,7 +44,7 @@ struct Shown {
     std::string frame(const Page& page, const std::vector<RowShift>& shifts = {},
                       const FrameCursor& cursor = {}, const FrameOptions& options = {}) {
         for (const RowShift& shift : shifts) noteShift(copy, shift);
-        const Frame next = nextFrame(copy, page.cells.data(), cursor);
+        const Frame next = nextFrame(copy, page.cells.data(), cursor, allRows);
         if (frameIsEmpty(next)) return "";
         std::string out = encodeFrame(screen, next, options);
         frameShown(copy, next);

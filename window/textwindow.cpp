@@ -21,6 +21,7 @@ void writeCell(int index, uint8_t ch, uint8_t attribute) {
     if (index < 0 || index >= pageCells) return;
     textPage[2 * index] = ch;
     textPage[2 * index + 1] = attribute;
+    markCellsWritten(index, 1);
 }
 
 // count cells from cell on: glyph k is glyphs[k], or fill where glyphs is null. A document row is
@@ -65,9 +66,11 @@ void putRun(TextWindow& window, const char* glyphs, uint8_t fill, int count, int
         cellOffset(static_cast<int16_t>(window.left + col), static_cast<int16_t>(window.top + row));
     const int first = index < 0 ? -index : 0;
     const int end = index + count > pageCells ? pageCells - index : count;
-    if (first < end)
+    if (first < end) {
         writeCells(textPage + 2 * (index + first), glyphs == nullptr ? nullptr : glyphs + first,
                    fill, end - first, static_cast<uint8_t>(window.attribute));
+        markCellsWritten(index + first, end - first);
+    }
     window.cursor = static_cast<int16_t>(index + count);
 }
 
@@ -145,6 +148,7 @@ void TextWindow::paintBackground(int16_t col, int16_t row, int16_t bg, int16_t l
         if (index < 0 || index >= pageCells) continue;
         uint8_t& cellAttribute = textPage[2 * index + 1];
         cellAttribute = static_cast<uint8_t>((cellAttribute & 0x0F) | (bg * 16));
+        markCellsWritten(index, 1);
     }
 }
 

@@ -38,6 +38,7 @@ void restoreArea(TextWindow& window, int16_t slot) {
     const uint8_t* from = saveSlots[slot].buffer;
     for (int row = window.top; row <= window.bottom; ++row, from += rowBytes)
         std::memcpy(rowStart(window, row), from, rowBytes);
+    markRowsWritten(window.top - 1, window.bottom - 1);
 }
 
 void TextWindow::open(int16_t saveUnder) {

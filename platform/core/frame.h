@@ -26,8 +26,8 @@ struct FrameCursor {
 // program moved whole, which the screen moves too; then every changed row.
 struct Frame {
     const uint8_t* page;  // the page now: 25 rows of 80 cells, glyph and attribute
-    // Each row as the screen shows it after the shifts, for the cells to compare; null where
-    // the screen's row is not known (never shown, opened by a shift, or since a repaint).
+    // Each changed row as the screen shows it after the shifts, for the cells to compare; null
+    // where the screen's row is not known (never shown, opened by a shift, or since a repaint).
     std::array<const uint8_t*, 25> before;
     uint32_t changedRows;  // bit r set: row r (0-based) differs from before[r], or is unknown
     std::span<const RowShift> shifts;

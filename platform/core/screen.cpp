@@ -53,7 +53,8 @@ void showPage() {
     screen.noticeShown = false;
     const FrameCursor cursor{console.cursorShape == CursorShape::normal, console.cursorCol,
                              console.cursorRow};
-    const Frame frame = nextFrame(screen.shown, textPage, cursor);
+    const Frame frame = nextFrame(screen.shown, textPage, cursor, rowsWritten);
+    rowsWritten = 0;
     if (frameIsEmpty(frame)) return;
     presentFrame(frame);
     frameShown(screen.shown, frame);

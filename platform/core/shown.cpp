@@ -1,14 +1,16 @@
 #include "platform/core/shown.h"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
 constexpr int pageRows = 25, rowBytes = 160;
+constexpr uint32_t allRows = (uint32_t{1} << pageRows) - 1;
 
-const uint8_t* slot(const ShownCopy& shown, int row) {
-    return shown.cells.data() + rowBytes * shown.slotOf[static_cast<size_t>(row)];
+// Rows first..last, 0-based, as bits.
+constexpr uint32_t rowsBetween(int first, int last) {
+    return (allRows >> (pageRows - 1 - last)) & ~((uint32_t{1} << first) - 1);
 }
 
 // A hidden cursor is hidden wherever it is.
@@ -21,7 +23,7 @@ bool sameCursor(const FrameCursor& a, const FrameCursor& b) {
 void forgetShown(ShownCopy& shown) {
     for (size_t row = 0; row < shown.slotOf.size(); ++row)
         shown.slotOf[row] = static_cast<uint8_t>(row);
-    shown.known.fill(false);
+    shown.knownRows = 0;
     shown.cursor = FrameCursor{};
     shown.shifts.clear();
     shown.repaint = true;
@@ -32,24 +34,40 @@ void noteShift(ShownCopy& shown, const RowShift& shift) {
     const int first = shift.top - 1, last = shift.bottom - 1;
     if (shown.repaint || first < 0 || last >= pageRows || count == 0 || count > last - first)
         return;
-    const auto rotate = [&](auto& rows) {
-        const auto begin = rows.begin() + first, end = rows.begin() + last + 1;
-        std::rotate(begin, shift.delta < 0 ? begin + count : end - count, end);
-    };
-    rotate(shown.slotOf);
-    rotate(shown.known);
-    std::fill_n(shown.known.begin() + (shift.delta < 0 ? last + 1 - count : first), count, false);
+    // The slots turn within the rows moved: those that leave at one end come back at the other,
+    // as the rows the shift opens.
+    std::array<uint8_t, pageRows> leaving;
+    uint8_t* slots = shown.slotOf.data();
+    const auto moved = static_cast<size_t>(last + 1 - first - count);
+    const uint32_t span = rowsBetween(first, last);
+    if (shift.delta < 0) {
+        std::memcpy(leaving.data(), slots + first, static_cast<size_t>(count));
+        std::memmove(slots + first, slots + first + count, moved);
+        std::memcpy(slots + last + 1 - count, leaving.data(), static_cast<size_t>(count));
+        shown.knownRows = (shown.knownRows & ~span) |
+                          ((shown.knownRows & span) >> count & rowsBetween(first, last - count));
+    } else {
+        std::memcpy(leaving.data(), slots + last + 1 - count, static_cast<size_t>(count));
+        std::memmove(slots + first + count, slots + first, moved);
+        std::memcpy(slots + first, leaving.data(), static_cast<size_t>(count));
+        shown.knownRows = (shown.knownRows & ~span) |
+                          ((shown.knownRows & span) << count & rowsBetween(first + count, last));
+    }
     shown.shifts.push_back(shift);
 }
 
-Frame nextFrame(const ShownCopy& shown, const uint8_t* page, const FrameCursor& cursor) {
-    Frame frame{page, {}, 0, shown.shifts, cursor, shown.cursor, shown.repaint};
-    for (int row = 0; row < pageRows; ++row) {
-        const auto r = static_cast<size_t>(row);
-        const uint8_t* before = shown.known[r] ? slot(shown, row) : nullptr;
-        frame.before[r] = before;
-        if (before == nullptr || std::memcmp(before, page + rowBytes * row, rowBytes) != 0)
+Frame nextFrame(const ShownCopy& shown, const uint8_t* page, const FrameCursor& cursor,
+                uint32_t rowsToLook) {
+    Frame frame{page,         {},           ~shown.knownRows & allRows, shown.shifts, cursor,
+                shown.cursor, shown.repaint};
+    for (uint32_t rows = rowsToLook & shown.knownRows; rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
+        const uint8_t* before =
+            shown.cells.data() + rowBytes * shown.slotOf[static_cast<size_t>(row)];
+        if (std::memcmp(before, page + rowBytes * row, rowBytes) != 0) {
             frame.changedRows |= uint32_t{1} << row;
+            frame.before[static_cast<size_t>(row)] = before;
+        }
     }
     return frame;
 }
@@ -60,11 +78,12 @@ bool frameIsEmpty(const Frame& frame) {
 }
 
 void frameShown(ShownCopy& shown, const Frame& frame) {
-    for (int row = 0; row < pageRows; ++row)
-        if ((frame.changedRows & (uint32_t{1} << row)) != 0)
-            std::memcpy(shown.cells.data() + rowBytes * shown.slotOf[static_cast<size_t>(row)],
-                        frame.page + rowBytes * row, rowBytes);
-    shown.known.fill(true);
+    for (uint32_t rows = frame.changedRows; rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
+        std::memcpy(shown.cells.data() + rowBytes * shown.slotOf[static_cast<size_t>(row)],
+                    frame.page + rowBytes * row, rowBytes);
+    }
+    shown.knownRows = allRows;
     shown.cursor = frame.cursor;
     shown.shifts.clear();
     shown.repaint = false;

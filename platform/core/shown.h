@@ -19,8 +19,8 @@ struct ShownCopy {
             identity[row] = static_cast<uint8_t>(row);
         return identity;
     }();
-    std::array<bool, 25> known{};
-    FrameCursor cursor;  // not visible where not known
+    uint32_t knownRows = 0;  // bit r: the screen's row r is known
+    FrameCursor cursor;      // not visible where not known
     std::vector<RowShift> shifts;
     bool repaint = true;  // nothing on the screen is known, the back-end's own state neither
 };
@@ -31,7 +31,10 @@ void forgetShown(ShownCopy& shown);
 // shift carried along need no second look; the rows it opens are not known.
 void noteShift(ShownCopy& shown, const RowShift& shift);
 // The frame that brings the screen to show page and cursor; empty where it shows them already.
-Frame nextFrame(const ShownCopy& shown, const uint8_t* page, const FrameCursor& cursor);
+// Only the rows in rowsToLook (bit r for row r) and those the screen does not know are
+// compared: the others are as shown.
+Frame nextFrame(const ShownCopy& shown, const uint8_t* page, const FrameCursor& cursor,
+                uint32_t rowsToLook);
 bool frameIsEmpty(const Frame& frame);
 // The screen has been given the frame.
 void frameShown(ShownCopy& shown, const Frame& frame);

@@ -67,6 +67,8 @@ void presentFrame(const Frame& frame) {
         if ((frame.changedRows & (uint32_t{1} << row)) != 0)
             std::memcpy(displayRow(row), frame.page + 160 * row, 160);
     }
+    if (std::memcmp(machine.display.page.data(), frame.page, pageBytes) != 0)
+        throw std::logic_error("a frame left the screen other than the page");
     machine.display.cursorCol = static_cast<int16_t>(frame.cursor.col);
     machine.display.cursorRow = static_cast<int16_t>(frame.cursor.row);
     machine.display.cursorVisible = frame.cursor.visible;
@@ -86,6 +88,10 @@ ScreenSize openScreen() {
 // with the script run out, would never end.
 Arrived waitForInput(int64_t deadlineMs, Watched) {
     ++machine.waits;
+    // Waiting for the user, the program shows its page whole: a write the core missed shows here.
+    if (deadlineMs == waitForever && machine.frames > 0 &&
+        std::memcmp(machine.display.page.data(), textPage, pageBytes) != 0)
+        throw std::logic_error("the screen does not show the page the program waits on");
     const auto now = static_cast<int64_t>(machine.clockMs);
     const bool blocks = deadlineMs > now;
     if (machine.recordScreens &&

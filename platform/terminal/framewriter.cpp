@@ -56,12 +56,14 @@ constexpr std::array<int, 16> palette256 = [] {
     return colours;
 }();
 
+// The numbers of a frame are mostly rows, columns and colour levels: below 1000.
 void appendNumber(std::string& out, int value) {
     std::array<char, 12> digitsOf;
-    auto first = digitsOf.end();
+    char* const end = digitsOf.data() + digitsOf.size();
+    char* first = end;
     do *--first = static_cast<char>('0' + value % 10);
     while ((value /= 10) > 0);
-    out.append(first, digitsOf.end());
+    out.append(first, static_cast<size_t>(end - first));
 }
 
 int digits(int value) {
@@ -70,11 +72,18 @@ int digits(int value) {
     return n;
 }
 
-void appendColour(std::string& out, bool background, int colour, const FrameOptions& options) {
-    if (options.colours == ColourDepth::cube256) {
+// An SGR colour parameter, as text: "38;2;255;255;85", "48;5;19", "93".
+struct ColourText {
+    std::array<char, 20> text{};
+    size_t size = 0;
+};
+
+std::string colourParameter(ColourDepth depth, bool background, int colour) {
+    std::string out;
+    if (depth == ColourDepth::cube256) {
         out += background ? "48;5;" : "38;5;";
         appendNumber(out, palette256[static_cast<size_t>(colour)]);
-    } else if (options.colours == ColourDepth::trueColor) {
+    } else if (depth == ColourDepth::trueColor) {
         const uint32_t rgb = vgaPalette[static_cast<size_t>(colour)];
         out += background ? "48;2;" : "38;2;";
         appendNumber(out, static_cast<int>(rgb >> 16));
@@ -86,6 +95,31 @@ void appendColour(std::string& out, bool background, int colour, const FrameOpti
         const int base = background ? 40 : (colour >= 8 ? 90 : 30);
         appendNumber(out, base + sgrColourOf[static_cast<size_t>(colour & 7)]);
     }
+    return out;
+}
+
+// Every colour parameter of every depth, made once: a frame changes colours at every span.
+using ColourTexts = std::array<std::array<std::array<ColourText, 16>, 2>, 3>;
+const ColourTexts colourTexts = [] {
+    ColourTexts texts;
+    for (int depth = 0; depth < 3; ++depth)
+        for (int background = 0; background < 2; ++background)
+            for (int colour = 0; colour < 16; ++colour) {
+                const std::string text =
+                    colourParameter(static_cast<ColourDepth>(depth), background != 0, colour);
+                ColourText& entry =
+                    texts[static_cast<size_t>(depth)][static_cast<size_t>(background)]
+                         [static_cast<size_t>(colour)];
+                text.copy(entry.text.data(), entry.text.size());
+                entry.size = text.size();
+            }
+    return texts;
+}();
+
+void appendColour(std::string& out, bool background, int colour, const FrameOptions& options) {
+    const ColourText& entry = colourTexts[static_cast<size_t>(options.colours)][background ? 1 : 0]
+                                         [static_cast<size_t>(colour)];
+    out.append(entry.text.data(), entry.size);
 }
 
 // The SGR sequence that turns attribute `from` (-1: unknown) into `to`.

@@ -84,14 +84,25 @@ void mapSequence(const InputDecoder& decoder, Form form, int code, DecodedInput&
     }
 }
 
+// A key's sequence is read as it comes, with no allocation: no sequence of ours has more than
+// three parameters or one intermediate, and those past the room kept mean nothing to us.
 struct Csi {
     char privateMarker = 0;  // '<', '=', '>' or '?', or 0
-    std::vector<int> params;
-    std::string intermediates;
+    std::array<int, 8> params{};
+    size_t paramCount = 0;
+    std::array<char, 4> intermediates{};
+    size_t intermediateCount = 0;
     char final = 0;
     int param(size_t i, int otherwise) const {
-        return i < params.size() && params[i] >= 0 ? params[i] : otherwise;
+        return i < paramCount && params[i] >= 0 ? params[i] : otherwise;
     }
+    void addParam(int value) {
+        if (paramCount < params.size()) params[paramCount++] = value;
+    }
+    void addIntermediate(char byte) {
+        if (intermediateCount < intermediates.size()) intermediates[intermediateCount++] = byte;
+    }
+    std::string_view intermediate() const { return {intermediates.data(), intermediateCount}; }
 };
 
 enum class Parse : uint8_t { complete, incomplete };
@@ -106,7 +117,7 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
         out.replies.push_back({TerminalReply::Kind::deviceAttributes, 0, 0});
         return;
     }
-    if (csi.privateMarker == '?' && csi.final == 'y' && csi.intermediates == "$") {
+    if (csi.privateMarker == '?' && csi.final == 'y' && csi.intermediate() == "$") {
         out.replies.push_back({TerminalReply::Kind::modeReport, csi.param(0, 0), csi.param(1, 0)});
         return;
     }
@@ -120,7 +131,7 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
         decoder.pointerRow = row;
         return;
     }
-    if (csi.privateMarker != 0 || !csi.intermediates.empty()) return;
+    if (csi.privateMarker != 0 || csi.intermediateCount != 0) return;
     if (csi.final == 'R') {
         out.replies.push_back(
             {TerminalReply::Kind::cursorReport, csi.param(0, 1), csi.param(1, 1)});
@@ -159,14 +170,14 @@ Token parseCsi(std::string_view in, size_t start, Csi& csi) {
             value = (value < 0 ? 0 : value) * 10 + (byte - '0');
             if (value > 100000) value = 100000;
         } else if (byte == ';' || byte == ':') {
-            csi.params.push_back(value);
+            csi.addParam(value);
             value = -1;
         } else if (byte >= 0x3C && byte <= 0x3F) {
             // private bytes inside the parameters: nothing of ours uses them
         } else if (byte >= 0x20 && byte <= 0x2F) {
-            csi.intermediates += static_cast<char>(byte);
+            csi.addIntermediate(static_cast<char>(byte));
         } else if (byte >= 0x40 && byte <= 0x7E) {
-            csi.params.push_back(value);
+            csi.addParam(value);
             csi.final = static_cast<char>(byte);
             return {Parse::complete, i + 1 - start};
         } else {

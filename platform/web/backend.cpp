@@ -168,6 +168,7 @@ void leaveFinalText(const std::vector<FinalRow>& rows) {
             textPage[2 * (row * 80 + col)] = rows[row].glyphs[col];
             textPage[2 * (row * 80 + col) + 1] = rows[row].attributes[col];
         }
+    markRowsWritten(0, 24);
     console.cursorShape = CursorShape::hidden;
     presentNow();
 }
