@@ -1,6 +1,7 @@
 #include "data/blobcheck.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -24,8 +25,9 @@ std::string blobFault(const uint8_t* blob, size_t size) {
     if (table + 4 * count > limit) return "its line table lies outside the document";
     for (size_t i = 0; i < count; ++i) {
         const size_t start = number(blob + table + 4 * i, 4) & 0xFFFF;
+        const size_t from = std::min(start, limit);
         const size_t end = std::min(limit, start + longestLine + 1);
-        if (std::find(blob + std::min(start, limit), blob + end, 0) == blob + end)
+        if (std::memchr(blob + from, 0, end - from) == nullptr)
             return "line " + std::to_string(i + 1) + " has no end within " +
                    std::to_string(longestLine) + " characters";
     }

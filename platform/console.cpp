@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -69,12 +70,16 @@ void setTextAttribute(uint8_t attribute) {
     console.attribute = attribute;
 }
 
+// One row of the window made blank once, then copied to every row.
 void clearConsoleWindow() {
+    std::array<uint8_t, 160> blanks;
+    for (size_t cell = 0; cell < blanks.size(); cell += 2) {
+        blanks[cell] = ' ';
+        blanks[cell + 1] = console.attribute;
+    }
+    const auto width = static_cast<size_t>(2 * (console.windowRight - console.windowLeft + 1));
     for (int row = console.windowTop; row <= console.windowBottom; ++row)
-        for (int col = console.windowLeft; col <= console.windowRight; ++col) {
-            cellAt(col, row)[0] = ' ';
-            cellAt(col, row)[1] = console.attribute;
-        }
+        std::memcpy(cellAt(console.windowLeft, row), blanks.data(), width);
     markRowsWritten(console.windowTop - 1, console.windowBottom - 1);
     console.cursorCol = console.windowLeft;
     console.cursorRow = console.windowTop;

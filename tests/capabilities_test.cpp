@@ -46,6 +46,14 @@ TEST(TerminalAnswers, ModeRepliesDecideAndSilenceFallsBackToTheTerminalType) {
     }
 }
 
+// Key reports only where the terminal answered the keyboard protocol's question.
+TEST(TerminalAnswers, KeyReportsOnlyWhereTheFlagsWereAnswered) {
+    const TerminalReply flags{TerminalReply::Kind::keyboardFlags, 0, 0};
+    EXPECT_TRUE(readAnswers({flags, mode(1006, 2)}, true, "xterm-kitty", 0).keyReports);
+    EXPECT_FALSE(readAnswers({mode(1006, 2)}, true, "xterm-kitty", 0).keyReports);
+    EXPECT_FALSE(readAnswers({}, false, "foot", 0).keyReports);
+}
+
 TEST(TerminalAnswers, TheCursorAfterTheProbeSaysWhetherRepeatWorks) {
     struct Case {
         std::vector<TerminalReply> replies;

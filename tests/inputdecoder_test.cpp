@@ -59,22 +59,71 @@ TEST(InputDecoder, SequencesBecomePcKeys) {
         EXPECT_EQ(decodeAll(c.bytes).keys, c.keys) << testing::PrintToString(c.bytes);
 }
 
-TEST(InputDecoder, ALoneEscapeWaitsForTheTimeout) {
+// A lone ESC is the Esc key once the few milliseconds in which a sequence's rest would follow
+// have passed in silence; a sequence begun waits longer for the rest of it.
+TEST(InputDecoder, ALoneEscapeIsTheKeyAfterAMomentsSilence) {
+    EXPECT_LT(escapeGraceMs, 10);
     InputDecoder decoder;
     DecodedInput out;
     decodeInput(decoder, "\x1b", 0, out);
     EXPECT_EQ(out.keys, "");
     ASSERT_TRUE(inputDeadline(decoder).has_value());
-    EXPECT_EQ(*inputDeadline(decoder), escapeTimeoutMs);
-    expireInput(decoder, escapeTimeoutMs - 1, out);
+    EXPECT_EQ(*inputDeadline(decoder), escapeGraceMs);
+    expireInput(decoder, escapeGraceMs - 1, out);
     EXPECT_EQ(out.keys, "");
-    decodeInput(decoder, "[A", escapeTimeoutMs - 1, out);  // just in time: a sequence
+    decodeInput(decoder, "[A", escapeGraceMs - 1, out);  // just in time: a sequence
     EXPECT_EQ(out.keys, ext(72));
     EXPECT_FALSE(inputDeadline(decoder).has_value());
 
     decodeInput(decoder, "\x1b", 100, out);
-    expireInput(decoder, 100 + escapeTimeoutMs, out);
+    expireInput(decoder, 100 + escapeGraceMs, out);
     EXPECT_EQ(out.keys, ext(72) + "\x1b");
+
+    decodeInput(decoder, "\x1b[1;", 200, out);
+    EXPECT_EQ(*inputDeadline(decoder), 200 + escapeTimeoutMs);
+    decodeInput(decoder, "5A", 200 + escapeTimeoutMs - 1, out);
+    EXPECT_EQ(out.keys, ext(72) + "\x1b" + ext(72));
+}
+
+// Where the terminal reports keys (the keyboard protocol's CSI u), the Esc key is a report that
+// needs no wait, and an ESC alone is only the start of a sequence; Ctrl and Alt with a key come
+// as reports too.
+TEST(InputDecoder, KeyReportsGiveTheirKeysAtOnce) {
+    struct Case {
+        std::string bytes;
+        std::string keys;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"\x1b[27u", "\x1b"},         {"\x1b[27;3u", "\x1b"},
+        {"\x1b[99;5u", "\x03"},       {"\x1b[120;5u", "\x18"},   // Ctrl+C, Ctrl+X
+        {"\x1b[88;5u", "\x18"},       {"\x1b[120;3u", ext(45)},   // Ctrl+X again, Alt+X
+        {"\x1b[49;3u", ext(120)},     {"\x1b[9;2u", ext(15)},     // Alt+1, Shift+Tab
+        {"\x1b[13u", "\r"},           {"\x1b[97u", "a"},
+        {"\x1b[233u", "\x82"},        {"\x1b[57400u", "1"},       // é; the keypad's 1
+        {"\x1b[57414u", "\r"},        {"\x1b[57419u", ext(72)},   // its Enter and Up
+        {"\x1b[97;7u", ""},           {"\x1b[57416u", ""},         // Ctrl+Alt+A; separator
+        {"\x1b[?1u", ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        InputDecoder decoder;
+        decoder.keyReports = true;
+        DecodedInput out;
+        decodeInput(decoder, c.bytes, 0, out);
+        EXPECT_EQ(out.keys, c.keys) << testing::PrintToString(c.bytes);
+        EXPECT_FALSE(inputDeadline(decoder).has_value()) << testing::PrintToString(c.bytes);
+    }
+    InputDecoder decoder;
+    decoder.keyReports = true;
+    DecodedInput out;
+    decodeInput(decoder, "\x1b", 0, out);
+    EXPECT_EQ(*inputDeadline(decoder), escapeTimeoutMs);
+    decodeInput(decoder, "[A", escapeTimeoutMs - 1, out);
+    EXPECT_EQ(out.keys, ext(72));
+    decodeInput(decoder, "\x1b[?1u", 100, out);
+    ASSERT_EQ(out.replies.size(), 1u);
+    EXPECT_EQ(out.replies[0].kind, TerminalReply::Kind::keyboardFlags);
 }
 
 TEST(InputDecoder, SequencesSplitAcrossReadsComeOutWhole) {
@@ -83,7 +132,7 @@ TEST(InputDecoder, SequencesSplitAcrossReadsComeOutWhole) {
         InputDecoder decoder;
         DecodedInput out;
         decodeInput(decoder, stream.substr(0, split), 0, out);
-        decodeInput(decoder, stream.substr(split), 10, out);
+        decodeInput(decoder, stream.substr(split), escapeGraceMs - 1, out);
         EXPECT_EQ(out.keys, "a" + ext(73) + "\xB0" + ext(59) + "b") << "split at " << split;
     }
 }

@@ -137,6 +137,10 @@ void askCapabilities() {
     term.options.synchronized = answers.synchronizedOutput;
     term.options.repeat = term.options.repeat && answers.repeat;
     term.mouse = answers.mouse;
+    if (answers.keyReports) {
+        enableKeyReports();
+        term.decoder.keyReports = true;
+    }
     term.awaitingReplies = false;
     term.replies.clear();
 }

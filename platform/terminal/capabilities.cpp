@@ -42,7 +42,7 @@ FrameOptions environmentOptions(const char* termName, const char* colorTerm) {
 TerminalAnswers readAnswers(const std::vector<TerminalReply>& replies, bool answeredAttributes,
                             const char* termName, int probeCol) {
     const std::string_view name = termName != nullptr ? termName : "";
-    bool modeAnswered = false, mouseRecognised = false, synchronized = false;
+    bool modeAnswered = false, mouseRecognised = false, synchronized = false, keys = false;
     // The Linux console has no REP; other terminals of today do.
     bool repeat = name != "linux";
     for (const TerminalReply& reply : replies) {
@@ -50,6 +50,7 @@ TerminalAnswers readAnswers(const std::vector<TerminalReply>& replies, bool answ
             if (reply.second == probeCol + 2) repeat = true;
             if (reply.second == probeCol + 1) repeat = false;
         }
+        if (reply.kind == TerminalReply::Kind::keyboardFlags) keys = true;
         if (reply.kind != TerminalReply::Kind::modeReport) continue;
         if (reply.first == 1006) {
             modeAnswered = true;
@@ -60,5 +61,5 @@ TerminalAnswers readAnswers(const std::vector<TerminalReply>& replies, bool answ
     }
     const bool mouse =
         modeAnswered ? mouseRecognised : answeredAttributes && typeReportsMouse(name);
-    return {mouse, synchronized, repeat};
+    return {mouse, synchronized, repeat, keys};
 }

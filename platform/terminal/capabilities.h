@@ -16,10 +16,10 @@ bool canShowScreen(const char* termName);
 // COLORTERM or the type says so, 256 colours where the type names them, else 16) and REP.
 FrameOptions environmentOptions(const char* termName, const char* colorTerm);
 
-// After the REP probe: the mouse and synchronized-output mode queries, then the device
-// attributes, which every terminal of this century answers and so says that nothing else is
-// on its way.
-inline constexpr char startupQueries[] = "\x1b[?1003$p\x1b[?1006$p\x1b[?2026$p\x1b[c";
+// After the REP probe: the mouse and synchronized-output mode queries, the keyboard protocol's
+// flags, then the device attributes, which every terminal of this century answers and so says
+// that nothing else is on its way.
+inline constexpr char startupQueries[] = "\x1b[?1003$p\x1b[?1006$p\x1b[?2026$p\x1b[?u\x1b[c";
 // How long a terminal that answers nothing holds up the start.
 inline constexpr int64_t answerLimitMs = 250;
 
@@ -27,11 +27,13 @@ struct TerminalAnswers {
     bool mouse;               // it reports the mouse in SGR form
     bool synchronizedOutput;  // it has mode 2026
     bool repeat;              // it has REP
+    bool keyReports;          // it has the keyboard protocol that reports Esc as a key
 };
 
 // From the replies to the queries: the mode queries (1003, 1006, 2026), the cursor report
 // after the REP probe that began at column probeCol (0: no probe was made), and the device
-// attributes. The mouse is reported only in SGR form: the reply for mode 1006 decides; a
+// attributes. The keyboard protocol is there where it answered its flags. The mouse is
+// reported only in SGR form: the reply for mode 1006 decides; a
 // terminal that answered only the device attributes is judged by its type; one that answered
 // nothing has no mouse. REP works when the probe's one
 // repeated cell moved the cursor two columns, and is trusted by type when nothing said.

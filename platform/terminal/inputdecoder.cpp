@@ -1,6 +1,8 @@
 #include "platform/terminal/inputdecoder.h"
 
 #include <array>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "platform/codepage437.h"
@@ -112,7 +114,51 @@ struct Token {
     size_t length = 0;
 };
 
+void typeCharacter(const InputDecoder& decoder, char32_t ch, DecodedInput& out);
+
+// Keypad keys in the keyboard protocol's numbering, from 57399 on: digits, operators, Enter,
+// then the keys that move.
+constexpr char keypadTyped[] = "0123456789./*-+\r=";
+constexpr Scan keypadMoves[] = {Scan::left,     Scan::right, Scan::up,  Scan::down,   Scan::pageUp,
+                                Scan::pageDown, Scan::home,  Scan::end, Scan::insert, Scan::del};
+constexpr int keypadFirst = 57399, keypadMovesFirst = 57417;
+
+// A key as the keyboard protocol reports it (CSI code ; modifiers u): the Esc key, and keys
+// held with Ctrl or Alt, which the protocol tells apart from the sequences they would be.
+void mapKeyReport(const InputDecoder& decoder, int code, int modifiers, DecodedInput& out) {
+    const int held = modifiers > 0 ? modifiers - 1 : 0;
+    const bool shift = (held & 1) != 0, alt = (held & 2) != 0, ctrl = (held & 4) != 0;
+    if (code == 27) {
+        emitKey(decoder, out, "\x1b");
+    } else if (code == 9 && shift) {
+        emitScan(decoder, out, static_cast<int>(Scan::shiftTab));
+    } else if (code >= keypadFirst && code < keypadMovesFirst - 1) {
+        emitKey(decoder, out, std::string_view(&keypadTyped[code - keypadFirst], 1));
+    } else if (code >= keypadMovesFirst &&
+               code < keypadMovesFirst + static_cast<int>(std::size(keypadMoves))) {
+        emitScan(decoder, out, static_cast<int>(keypadMoves[code - keypadMovesFirst]));
+    } else if (code > 0 && code < 0x80) {
+        const char ascii = static_cast<char>(code);
+        if (ctrl && !alt && controlByte(ascii) > 0)
+            emitKey(decoder, out, std::string(1, static_cast<char>(controlByte(ascii))));
+        else if (alt && !ctrl && altScanCode(ascii) >= 0)
+            emitScan(decoder, out, altScanCode(ascii));
+        else if (!ctrl && !alt)
+            typeCharacter(decoder, static_cast<char32_t>(code), out);
+    } else if (code >= 0x80 && code <= 0x10FFFF && !ctrl) {
+        typeCharacter(decoder, static_cast<char32_t>(code), out);  // AltGr and Option letters
+    }
+}
+
 void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
+    if (csi.privateMarker == '?' && csi.final == 'u') {
+        out.replies.push_back({TerminalReply::Kind::keyboardFlags, csi.param(0, 0), 0});
+        return;
+    }
+    if (csi.privateMarker == 0 && csi.intermediateCount == 0 && csi.final == 'u') {
+        mapKeyReport(decoder, csi.param(0, 0), csi.param(1, 1), out);
+        return;
+    }
     if (csi.privateMarker == '?' && csi.final == 'c') {
         out.replies.push_back({TerminalReply::Kind::deviceAttributes, 0, 0});
         return;
@@ -318,19 +364,28 @@ void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, D
     }
 }
 
+namespace {
+
+// How long what waits may wait for the rest of it.
+int64_t pendingLimitMs(const InputDecoder& decoder) {
+    return decoder.pending == "\x1b" && !decoder.keyReports ? escapeGraceMs : escapeTimeoutMs;
+}
+
+}  // namespace
+
 std::optional<int64_t> inputDeadline(const InputDecoder& decoder) {
     std::optional<int64_t> deadline;
     if (decoder.pasting) deadline = decoder.pasteBytesMs + pasteSilenceMs;
-    if (!decoder.pending.empty() &&
-        (!deadline || decoder.pendingSinceMs + escapeTimeoutMs < *deadline))
-        deadline = decoder.pendingSinceMs + escapeTimeoutMs;
+    const int64_t pendingDeadline = decoder.pendingSinceMs + pendingLimitMs(decoder);
+    if (!decoder.pending.empty() && (!deadline || pendingDeadline < *deadline))
+        deadline = pendingDeadline;
     return deadline;
 }
 
 void expireInput(InputDecoder& decoder, int64_t nowMs, DecodedInput& out) {
     // A paste whose end marker never came ends with the silence after it.
     if (decoder.pasting && nowMs >= decoder.pasteBytesMs + pasteSilenceMs) decoder.pasting = false;
-    if (decoder.pending.empty() || nowMs < decoder.pendingSinceMs + escapeTimeoutMs) return;
+    if (decoder.pending.empty() || nowMs < decoder.pendingSinceMs + pendingLimitMs(decoder)) return;
     if (decoder.pending == "\x1b") emitKey(decoder, out, "\x1b");
     decoder.pending.clear();
 }

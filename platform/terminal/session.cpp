@@ -21,23 +21,29 @@ namespace {
 // Every terminal mode the program sets, with its undo: the bytes that enter the program's
 // screen, that give the terminal back and that take it again after a stop are all made from
 // this one list, so that none of them can forget a mode.
+// The modes set only where the terminal has them: mouse reporting, and the keyboard protocol.
+enum class Reported : uint8_t { always, mouse, keys };
 struct TerminalMode {
     const char* set;    // what entering sends ("" for a mode only frames set)
     const char* reset;  // what giving back sends
-    bool mouse;         // set only where the terminal reports the mouse
+    Reported when;
 };
 constexpr TerminalMode terminalModes[] = {
-    {"\x1b[?1049h", "\x1b[?1049l", false},  // the alternate screen: the shell's comes back
-    {"\x1b[?7l", "\x1b[?7h", false},        // no autowrap: the last column moves nothing
-    {"\x1b[?2004h", "\x1b[?2004l", false},  // bracketed paste: a paste is not typing
-    {"\x1b[0m\x1b[2J", "\x1b[0m", false},   // colours, which every frame sets
-    {"", "\x1b[r", false},                  // the scroll region of a frame's row shift
-    {"", "\x1b[?2026l", false},             // synchronized output, in a frame cut short
-    {"", "\x1b[?25h", false},               // the cursor, which frames hide
-    {"\x1b[?1000h", "\x1b[?1000l", true},   // mouse buttons,
-    {"\x1b[?1002h", "\x1b[?1002l", true},   // dragging,
-    {"\x1b[?1003h", "\x1b[?1003l", true},   // any motion,
-    {"\x1b[?1006h", "\x1b[?1006l", true},   // reported in SGR form
+    {"\x1b[?1049h", "\x1b[?1049l",
+     Reported::always},                          // the alternate screen: the shell's comes back
+    {"\x1b[?7l", "\x1b[?7h", Reported::always},  // no autowrap: the last column moves nothing
+    {"\x1b[?2004h", "\x1b[?2004l", Reported::always},  // bracketed paste: a paste is not typing
+    {"\x1b[0m\x1b[2J", "\x1b[0m", Reported::always},   // colours, which every frame sets
+    {"", "\x1b[r", Reported::always},                  // the scroll region of a frame's row shift
+    {"", "\x1b[?2026l", Reported::always},             // synchronized output, in a frame cut short
+    {"", "\x1b[?25h", Reported::always},               // the cursor, which frames hide
+    {"\x1b[?1000h", "\x1b[?1000l", Reported::mouse},   // mouse buttons,
+    {"\x1b[?1002h", "\x1b[?1002l", Reported::mouse},   // dragging,
+    {"\x1b[?1003h", "\x1b[?1003l", Reported::mouse},   // any motion,
+    {"\x1b[?1006h", "\x1b[?1006l", Reported::mouse},   // reported in SGR form
+    // Keys as reports that tell the Esc key from the start of a sequence, pushed on the
+    // terminal's stack of keyboard modes and popped again.
+    {"\x1b[>1u", "\x1b[<u", Reported::keys},
 };
 
 struct Bytes {
@@ -56,22 +62,44 @@ struct HandlerState {
     int wakePipe[2] = {-1, -1};
     termios saved{}, raw{};
     Bytes restore, resume;
+    bool mouse = false, keys = false;  // the reported modes set
     std::atomic<bool> opened{false}, restored{false};
     volatile sig_atomic_t redrawPending = 0;
 };
 HandlerState state;
 Session session;  // what openSession found
 
-// Every signal whose default ends the process (SIGPIPE aside, which is ignored); the real-time
-// ones are added at run time.
-constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                 SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
-                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+// Every signal whose default ends the process (SIGPIPE aside, which is ignored): POSIX's, the
+// system's own where it has them, and the real-time ones where there are any.
+constexpr int endingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 template <typename Each>
 void forEachEndingSignal(Each each) {
     for (const int signal : endingSignals) each(signal);
+#ifdef SIGRTMIN
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+#endif
+}
+
+// The ending signals and the stop, which every handler blocks while it runs.
+sigset_t handlerMask() {
+    sigset_t mask;
+    sigemptyset(&mask);
+    forEachEndingSignal([&mask](int each) { sigaddset(&mask, each); });
+    sigaddset(&mask, SIGTSTP);
+    return mask;
 }
 
 // How long the way out waits for a terminal to take its bytes: a terminal that has stopped
@@ -119,14 +147,19 @@ void wake() {
 
 // Every handler runs with the ending signals blocked: a second one that comes while the
 // first gives the terminal back waits until that is done.
-void handle(int signal, void (*handler)(int), int flags) {
-    struct sigaction action {};
+// Installs the handler, in one call: whether the signal was ignored before, in which case it
+// is ignored again.
+bool handle(int signal, void (*handler)(int), int flags) {
+    static const sigset_t mask = handlerMask();
+    struct sigaction action {
+    }, before{};
     action.sa_handler = handler;
     action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    forEachEndingSignal([&action](int each) { sigaddset(&action.sa_mask, each); });
-    sigaddset(&action.sa_mask, SIGTSTP);
-    sigaction(signal, &action, nullptr);
+    action.sa_mask = mask;
+    sigaction(signal, &action, &before);
+    if (before.sa_handler != SIG_IGN) return false;
+    sigaction(signal, &before, nullptr);
+    return true;
 }
 
 void onEndingSignal(int signal) {
@@ -182,17 +215,12 @@ void onStop(int) {
     errno = saved;
 }
 
+// A signal the caller chose to ignore (nohup) stays ignored; a lost terminal still ends the
+// program through its failing reads. The handlers go in before the terminal changes, so no
+// signal finds it changed without one.
 void installSignalHandlers() {
-    forEachEndingSignal([](int signal) {
-        struct sigaction before {};
-        sigaction(signal, nullptr, &before);
-        // A signal the caller chose to ignore (nohup) stays ignored; a lost terminal still
-        // ends the program through its failing reads.
-        if (before.sa_handler != SIG_IGN) handle(signal, onEndingSignal, 0);
-    });
-    struct sigaction before {};
-    sigaction(SIGTSTP, nullptr, &before);
-    if (before.sa_handler != SIG_IGN) handle(SIGTSTP, onStop, SA_RESTART);
+    forEachEndingSignal([](int signal) { handle(signal, onEndingSignal, 0); });
+    handle(SIGTSTP, onStop, SA_RESTART);
     handle(SIGWINCH, onResize, SA_RESTART);
     handle(SIGCONT, onContinue, SA_RESTART);
     // A standard output that is a pipe nobody reads any more fails its writes; it must not end
@@ -222,16 +250,38 @@ termios rawModeOf(termios mode) {
     return mode;
 }
 
-void setResumeBytes(bool mouse) {
-    Bytes resume;
+bool isSet(const TerminalMode& mode) {
+    return mode.when == Reported::always || (mode.when == Reported::mouse && state.mouse) ||
+           (mode.when == Reported::keys && state.keys);
+}
+
+// The bytes that take the terminal again after a stop, and those that give it back, for the
+// modes set now. Mouse reporting is switched off on the way out whether it was on or not; the
+// keyboard protocol's stack is popped only where it was pushed.
+void setModeBytes() {
+    Bytes resume, restore;
     for (const TerminalMode& mode : terminalModes)
-        if (!mode.mouse || mouse) resume.add(mode.set);
-    // A handler that resumes the terminal never sees half of the new bytes.
+        if (isSet(mode)) resume.add(mode.set);
+    for (size_t i = std::size(terminalModes); i-- > 0;)
+        if (isSet(terminalModes[i]) || terminalModes[i].when == Reported::mouse)
+            restore.add(terminalModes[i].reset);
+    // A handler never sees half of the new bytes.
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
     state.resume = resume;
+    state.restore = restore;
     sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Sets the reported modes of the kind: the way out undoes them before the terminal has them.
+void setReported(Reported kind) {
+    (kind == Reported::mouse ? state.mouse : state.keys) = true;
+    setModeBytes();
+    Bytes set;
+    for (const TerminalMode& mode : terminalModes)
+        if (mode.when == kind) set.add(mode.set);
+    writeAll(state.outFd, set.text, set.length);
 }
 
 }  // namespace
@@ -246,7 +296,11 @@ const Session& openSession() {
         if (state.inFd < 0) noTerminal(std::strerror(errno));
     }
     if (tcgetattr(state.inFd, &state.saved) != 0) noTerminal(std::strerror(errno));
-    if (pipe2(state.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) noTerminal(std::strerror(errno));
+    if (pipe(state.wakePipe) != 0) noTerminal(std::strerror(errno));
+    for (const int end : state.wakePipe) {
+        fcntl(end, F_SETFD, FD_CLOEXEC);
+        fcntl(end, F_SETFL, O_NONBLOCK);
+    }
     session.inFd = state.inFd;
     session.outFd = state.outFd;
     session.wakeFd = state.wakePipe[0];
@@ -255,8 +309,7 @@ const Session& openSession() {
 
 void takeTerminal() {
     state.raw = rawModeOf(state.saved);
-    for (size_t i = std::size(terminalModes); i-- > 0;) state.restore.add(terminalModes[i].reset);
-    setResumeBytes(false);
+    setModeBytes();
     // From here on every way out gives the terminal back.
     state.opened = true;
     installSignalHandlers();
@@ -265,11 +318,11 @@ void takeTerminal() {
 }
 
 void enableMouseReporting() {
-    Bytes mouse;
-    for (const TerminalMode& mode : terminalModes)
-        if (mode.mouse) mouse.add(mode.set);
-    writeAll(state.outFd, mouse.text, mouse.length);
-    setResumeBytes(true);
+    setReported(Reported::mouse);
+}
+
+void enableKeyReports() {
+    setReported(Reported::keys);
 }
 
 void restoreTerminal() {
@@ -294,9 +347,6 @@ bool redrawRequested() {
 }
 
 void holdEndingSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    forEachEndingSignal([&ending](int signal) { sigaddset(&ending, signal); });
-    sigaddset(&ending, SIGTSTP);
+    const sigset_t ending = handlerMask();
     sigprocmask(SIG_BLOCK, &ending, nullptr);
 }

@@ -20,6 +20,9 @@ const Session& openSession();
 void takeTerminal();
 // Turns mouse reporting on, also for every resume after a stop.
 void enableMouseReporting();
+// Turns the keyboard protocol's key reports on (a terminal that has it), also for every resume
+// after a stop; the way out turns them off.
+void enableKeyReports();
 // Gives the terminal back as it was; idempotent and safe in a signal handler. It never waits
 // long for a terminal that has stopped reading: what cannot be written within a moment is not.
 void restoreTerminal();

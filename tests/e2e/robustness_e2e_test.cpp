@@ -2,6 +2,7 @@
 // terminal and the user throw at it.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -190,6 +192,111 @@ TEST(TerminalOnAPty, ATerminalThatStopsReadingCannotHoldTheProgram) {
     EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal was left raw";
     close(slave);
     close(master);
+}
+
+namespace {
+
+// The viewer on a pty of the test's own, 80 x 25, the test in the terminal's place: it reads
+// what the viewer writes and answers as it likes.
+struct PtyViewer {
+    int master = -1;
+    pid_t pid = -1;
+    std::string output;  // everything the viewer wrote so far
+
+    PtyViewer() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        const std::string slaveName = ptsname(master);
+        pid = fork();
+        if (pid == 0) {
+            setsid();
+            const int slave = open(slaveName.c_str(), O_RDWR);
+            ioctl(slave, TIOCSCTTY, 0);
+            const winsize size{25, 80, 0, 0};
+            ioctl(slave, TIOCSWINSZ, &size);
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            setenv("TERM", "xterm-256color", 1);
+            execl(VIEWER, VIEWER, nullptr);
+            _exit(127);
+        }
+    }
+    ~PtyViewer() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0)
+            kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+        close(master);
+    }
+    void send(const std::string& bytes) const {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Reads until the output from offset from holds text, within the tests' patience.
+    bool waitFor(const std::string& text, size_t from = 0) {
+        const auto until = std::chrono::steady_clock::now() + patience;
+        while (output.find(text, from) == std::string::npos) {
+            pollfd fd{master, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char bytes[4096];
+            const ssize_t n = read(master, bytes, sizeof bytes);
+            if (n <= 0) return false;
+            output.append(bytes, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    std::optional<int> exitStatus() {
+        int status = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            waitFor("\x01never\x01", output.size());  // drains what it writes meanwhile
+        }
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+// A terminal with the keyboard protocol (kitty, foot, WezTerm, Ghostty) is asked for its key
+// reports, in which the Esc key is a report of its own: it acts at once, and a report the
+// older decoding would drop proves it was read. The way out pops the reports again.
+TEST(TerminalOnAPty, AKeyboardProtocolTerminalGetsKeyReportsAndTheWayOutEndsThem) {
+    PtyViewer viewer;
+    ASSERT_TRUE(viewer.waitFor("\x1b[?u"));
+    viewer.send("\x1b[?0u\x1b[?62;22c");
+    ASSERT_TRUE(viewer.waitFor("\x1b[>1u"));
+    ASSERT_TRUE(viewer.waitFor("Use our own viewer"));
+    size_t mark = viewer.output.size();
+    viewer.send("\r");
+    ASSERT_TRUE(viewer.waitFor("% Read", mark));
+    mark = viewer.output.size();
+    viewer.send("\x1b[27u");  // Esc: back to the menu
+    ASSERT_TRUE(viewer.waitFor("Use our own viewer", mark));
+    mark = viewer.output.size();
+    viewer.send("\x1b[27u");  // Esc: the closing picture, then any key ends it
+    ASSERT_TRUE(viewer.waitFor("Ilse Varrow", mark));
+    viewer.send("q");
+    EXPECT_EQ(viewer.exitStatus(), 0);
+    EXPECT_NE(viewer.output.find("\x1b[<u", mark), std::string::npos) << "the reports stayed on";
+}
+
+// A terminal without it is not asked to push anything, nor to pop on the way out.
+TEST(TerminalOnAPty, ATerminalWithoutTheProtocolIsLeftAsItIs) {
+    PtyViewer viewer;
+    ASSERT_TRUE(viewer.waitFor("\x1b[c"));
+    viewer.send("\x1b[?62;22c");
+    ASSERT_TRUE(viewer.waitFor("Use our own viewer"));
+    viewer.send("\x1b");
+    ASSERT_TRUE(viewer.waitFor("Ilse Varrow"));
+    viewer.send("q");
+    EXPECT_EQ(viewer.exitStatus(), 0);
+    EXPECT_EQ(viewer.output.find("\x1b[>1u"), std::string::npos);
+    EXPECT_EQ(viewer.output.find("\x1b[<u"), std::string::npos);
 }
 
 TEST(TerminalInTmux, AStopGivesTheTerminalBackAndFgTakesItAgain) {

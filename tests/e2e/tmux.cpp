@@ -48,9 +48,12 @@ void Tmux::keys(const std::vector<std::string>& tmuxKeyNames) {
     tmux(args);
 }
 
+// The screen changes once the program has taken the ESC alone: a key sent after it cannot
+// arrive in the same read and make Alt and a letter of it.
 void Tmux::escape() {
+    const Screen before = capture();
     keys({"Escape"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    waitFor([&](const Screen& now) { return now != before; });
 }
 
 void Tmux::literal(const std::string& bytes) {

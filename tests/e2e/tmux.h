@@ -17,6 +17,7 @@ struct Cell {
     std::optional<uint32_t> fg;  // 0xRRGGBB of a 24-bit colour; empty for the default
     std::optional<uint32_t> bg;
     bool blink = false;
+    bool operator==(const Cell&) const = default;
 };
 using Screen = std::vector<std::vector<Cell>>;
 
@@ -39,7 +40,7 @@ struct Tmux {
     // stays, showing what the program left on the terminal.
     void start(const std::string& command);
     void keys(const std::vector<std::string>& tmuxKeyNames);
-    // A lone ESC, sent on its own and followed by a pause past the ESC timeout.
+    // A lone ESC, sent on its own; returns once the screen shows that the program took it.
     void escape();
     void literal(const std::string& bytes);
     Screen capture();
