@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 #include "tools/docpack/packing.h"
 #include "tools/docpack/split.h"
 #include "tools/docpack/textconverter.h"

@@ -1,4 +1,4 @@
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 
 #include <gtest/gtest.h>
 

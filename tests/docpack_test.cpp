@@ -4,7 +4,7 @@
 
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 
 using namespace std::string_literals;
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 #include "platform/console.h"
 #include "platform/core/shown.h"
 #include "platform/finaltext.h"

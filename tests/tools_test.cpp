@@ -15,7 +15,7 @@
 
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 

@@ -12,8 +12,9 @@
 
 #include "app/mainflow.h"
 #include "platform/console.h"
+#include "platform/pixels/font8x16.h"
+#include "platform/pixels/pixels.h"
 #include "platform/scripted/scripted.h"
-#include "platform/web/font8x16.h"
 #include "platform/web/pagecodec.h"
 #include "tools/docpack/webpage.h"
 

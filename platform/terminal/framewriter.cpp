@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 #include "platform/console.h"
 
 namespace {

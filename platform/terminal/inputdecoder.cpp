@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 #include "platform/pckeys.h"
 
 namespace {

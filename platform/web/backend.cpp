@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "data/codepage437.h"
 #include "platform/backend.h"
-#include "platform/codepage437.h"
 #include "platform/console.h"
 #include "platform/core/core.h"
 #include "platform/finaltext.h"
+#include "platform/pixels/pixels.h"
 #include "platform/web/memoryfiles.h"
 #include "platform/web/pagecodec.h"
 

@@ -18,7 +18,7 @@
 
 #include "platform/backend.h"
 #include "platform/cleanup.h"
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 #include "platform/console.h"
 #include "platform/core/core.h"
 #include "platform/finaltext.h"

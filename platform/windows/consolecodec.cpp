@@ -1,6 +1,6 @@
 #include "platform/windows/consolecodec.h"
 
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 #include "platform/pckeys.h"
 
 namespace {

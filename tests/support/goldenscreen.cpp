@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/documentregion.h"
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 #include "platform/files.h"
 #include "platform/posixio.h"
 #include "tools/docpack/hostfiles.h"

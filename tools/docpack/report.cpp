@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 
 namespace {
 

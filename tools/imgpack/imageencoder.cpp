@@ -3,7 +3,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "platform/codepage437.h"
+#include "data/codepage437.h"
 
 namespace {
 

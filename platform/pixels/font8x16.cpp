@@ -5,11 +5,11 @@
 // ships it), converted from PCF to these rows; glyphs 7 and 14, which Terminus Font does not
 // have in this encoding, are drawn here. Terminus Font is
 // Copyright (C) 2010-2019 Dimitar Toshkov Zhekov, with Reserved Font Name "Terminus Font",
-// licensed under the SIL Open Font License, Version 1.1 (platform/web/OFL.txt). As a Modified
+// licensed under the SIL Open Font License, Version 1.1 (platform/pixels/OFL.txt). As a Modified
 // Version it does not carry the Reserved Font Name: it is "docviewer VGA". Glyph 0 is blank,
 // as the adapter shows it.
 
-#include "platform/web/font8x16.h"
+#include "platform/pixels/font8x16.h"
 
 // clang-format off
 const uint8_t font8x16[256][16] = {
