@@ -189,7 +189,7 @@ void stop(Program& program) {
 }
 
 struct Results {
-    KeyCost down, pageDown, search;
+    KeyCost down, pageDown, search, escape;
     Idle idleCost{};
     long long peakKb = 0;
 };
@@ -273,6 +273,8 @@ Results measure(const Subject& subject) {
         for (size_t key = 0; key + 1 < search.size(); ++key) press(program, search[key], 1);
         results.search = press(program, search.back(), 1);
     }
+    // The viewer's ESC back to the menu; less has no key that ESC alone makes.
+    if (subject.isViewer || !subject.searches) results.escape = press(program, "\x1b", 1);
     results.idleCost = idle(program);
     results.peakKb = statusField(program.pid, "VmHWM");
     stop(program);
@@ -306,9 +308,10 @@ Counts readCounts(const std::string& tool, const std::string& file) {
     return counts;
 }
 
-// One run of the subject under the tool: the way in, then each of keys pressed times times.
-Counts countRun(const std::string& tool, const Subject& subject,
-                const std::vector<std::string>& keys, int times) {
+// One run of the subject under the tool: the way in and the keys of before, then each of keys
+// pressed times times; with wayIn false, only the start until the first screen is quiet.
+Counts countRun(const std::string& tool, const Subject& subject, const std::string& before,
+                const std::vector<std::string>& keys, int times, bool wayIn = true) {
     char dir[] = "/tmp/termbench-XXXXXX";
     if (mkdtemp(dir) == nullptr) return {};
     const std::string file = std::string(dir) + "/counts";
@@ -317,7 +320,12 @@ Counts countRun(const std::string& tool, const Subject& subject,
                                                        "--callgrind-out-file=" + file}
                             : std::vector<std::string>{"strace", "-f", "-c", "-o", file};
     Program program = start(subject.argv, true, wrapper);
-    wayIn(program, subject.isViewer);
+    if (wayIn) {
+        ::wayIn(program, subject.isViewer);
+        if (!before.empty()) press(program, before, 1);
+    } else {
+        readUntilQuiet(program, 20000);
+    }
     for (int time = 0; time < times; ++time)
         for (const std::string& key : keys) press(program, key, 1);
     stop(program);
@@ -327,16 +335,19 @@ Counts countRun(const std::string& tool, const Subject& subject,
     return counts;
 }
 
-// The counts of one press of keys: what times presses add to a run without them.
-Counts countPerPress(const std::string& tool, const Subject& subject,
-                     const std::vector<std::string>& keys, int times) {
-    const Counts without = countRun(tool, subject, keys, 0);
-    Counts with = countRun(tool, subject, keys, times);
+// The counts of one press of keys: what many presses add to a run with few of them, per press
+// ((many - few) / (many - few)), so that what the first press alone costs (a page of the
+// program's code or data touched for the first time) is left out.
+Counts countPerPress(const std::string& tool, const Subject& subject, const std::string& before,
+                     const std::vector<std::string>& keys, int few, int many) {
+    const Counts fewer = countRun(tool, subject, before, keys, few);
+    Counts more = countRun(tool, subject, before, keys, many);
     Counts perPress;
-    for (auto& [name, count] : with) {
-        const auto it = without.find(name);
-        const long long added = count - (it == without.end() ? 0 : it->second);
-        if (added != 0) perPress[name] = (added + times / 2) / times;
+    const int presses = many - few;
+    for (auto& [name, count] : more) {
+        const auto it = fewer.find(name);
+        const long long added = count - (it == fewer.end() ? 0 : it->second);
+        if (added != 0) perPress[name] = (added + presses / 2) / presses;
     }
     return perPress;
 }
@@ -359,13 +370,16 @@ std::string callsText(const Counts& calls) {
 void countedTable(const std::vector<Subject>& subjects) {
     struct Kind {
         const char* name;
+        std::string viewerBefore, otherBefore;  // pressed once after the way in
         std::vector<std::string> viewerKeys, otherKeys;
-        int times;
+        int few, many;
     };
     const std::vector<Kind> kinds = {
-        {"Down", {"\x1b[B"}, {"\x1b[B"}, 10},
-        {"PgDn", {"\x1b[6~"}, {"\x1b[6~"}, 10},
-        {"search", searchKeys(true), searchKeys(false), 1},
+        {"Down", "", "", {"\x1b[B"}, {"\x1b[B"}, 10, 60},
+        {"Down at the end", "\x1b[F", "G", {"\x1b[B"}, {"\x1b[B"}, 10, 60},
+        {"PgDn and PgUp", "", "", {"\x1b[6~", "\x1b[5~"}, {"\x1b[6~", "\x1b[5~"}, 5, 30},
+        // The viewer's ESC after the hits leaves the search on that page, ready for the next.
+        {"search", "", "", {"\x1bOP", "lantern\r", "\r", "\x1b"}, searchKeys(false), 1, 2},
     };
     const bool callgrind = haveTool("valgrind"), strace = haveTool("strace");
     if (!callgrind || !strace)
@@ -387,8 +401,15 @@ void countedTable(const std::vector<Subject>& subjects) {
                     cells[s] = "-";
                     continue;
                 }
-                const Counts counts = countPerPress(
-                    tool, subject, subject.isViewer ? kind.viewerKeys : kind.otherKeys, kind.times);
+                const std::vector<std::string>& keys =
+                    subject.isViewer ? kind.viewerKeys : kind.otherKeys;
+                Counts counts = countPerPress(
+                    tool, subject, subject.isViewer ? kind.viewerBefore : kind.otherBefore, keys,
+                    kind.few, kind.many);
+                // Keys pressed together are counted per key, except the search's dialogue.
+                if (keys.size() > 1 && std::string(kind.name) != "search")
+                    for (auto& entry : counts)
+                        entry.second = (entry.second + 1) / static_cast<long long>(keys.size());
                 cells[s] = tool == "callgrind" ? std::to_string(counts.count("instructions") != 0
                                                                     ? counts.at("instructions")
                                                                     : 0)
@@ -401,7 +422,20 @@ void countedTable(const std::vector<Subject>& subjects) {
                         cells[1].c_str(), cells[2].c_str());
         }
     }
-    std::printf("(search: the whole dialogue, all of its keys)\n");
+    std::printf(
+        "(per key: what many keys add to a run with few of them, over the keys between; "
+        "PgDn and PgUp alternate; search: the whole dialogue, all of its keys, and the "
+        "viewer's ESC on the page of hits)\n");
+    for (const std::string tool : {"callgrind", "strace"}) {
+        if (!(tool == "callgrind" ? callgrind : strace)) continue;
+        const Counts counts = countRun(tool, subjects[0], "", {}, 0, false);
+        if (tool == "callgrind")
+            std::printf("start to the menu and the end, user instructions: %lld\n",
+                        counts.count("instructions") != 0 ? counts.at("instructions") : 0);
+        else
+            std::printf("start to the menu and the end, system calls: %s\n",
+                        callsText(counts).c_str());
+    }
 }
 
 // This program's own file, for running it as the raw echo under a tool.
@@ -430,15 +464,16 @@ int rawEcho() {
     return 0;
 }
 
-// A figure of the viewer's, less's and the raw echo's (where it has one), and the viewer's as a
-// share of less's.
+// A figure of the viewer's, less's and the raw echo's (where they have one: a figure below 0 is
+// none), and the viewer's as a share of less's.
 void row(const char* what, double viewer, double less, double echo, int decimals = 0,
          bool echoHasIt = true) {
-    char ratio[16] = "-", echoText[16] = "-";
+    char ratio[16] = "-", echoText[16] = "-", lessText[16] = "-";
     if (less > 0) std::snprintf(ratio, sizeof ratio, "%.2f", viewer / less);
+    if (less >= 0) std::snprintf(lessText, sizeof lessText, "%.*f", decimals, less);
     if (echoHasIt) std::snprintf(echoText, sizeof echoText, "%.*f", decimals, echo);
-    std::printf("| %-34s | %10.*f | %10.*f | %10s | %7s |\n", what, decimals, viewer, decimals,
-                less, echoText, ratio);
+    std::printf("| %-34s | %10.*f | %10s | %10s | %7s |\n", what, decimals, viewer, lessText,
+                echoText, ratio);
 }
 
 }  // namespace
@@ -473,6 +508,7 @@ int main(int argc, char** argv) {
     row("Down: until quiet (ms)", ours.down.quietMs, theirs.down.quietMs, echo.down.quietMs, 2);
     row("PgDn: until quiet (ms)", ours.pageDown.quietMs, theirs.pageDown.quietMs,
         echo.pageDown.quietMs, 2);
+    row("ESC: until quiet (ms)", ours.escape.quietMs, -1, echo.escape.quietMs, 2);
     row("idle 3 s: CPU (us)", ours.idleCost.cpuUs, theirs.idleCost.cpuUs, echo.idleCost.cpuUs);
     row("idle 3 s: wake-ups", static_cast<double>(ours.idleCost.wakeUps),
         static_cast<double>(theirs.idleCost.wakeUps), static_cast<double>(echo.idleCost.wakeUps));

@@ -24,7 +24,7 @@ std::string blobFault(const uint8_t* blob, size_t size) {
     if (count > 32767) return "its line count is negative";
     if (table + 4 * count > limit) return "its line table lies outside the document";
     for (size_t i = 0; i < count; ++i) {
-        const size_t start = number(blob + table + 4 * i, 4) & 0xFFFF;
+        const size_t start = number(blob + table + 4 * i, 2);  // the upper half means nothing
         const size_t from = std::min(start, limit);
         const size_t end = std::min(limit, start + longestLine + 1);
         if (std::memchr(blob + from, 0, end - from) == nullptr)

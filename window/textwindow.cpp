@@ -197,8 +197,7 @@ void TextWindow::putCodedString(const char* text, int16_t col, int16_t row) {
 }
 
 void TextWindow::clear() {
-    for (int16_t row = 1; row <= height; ++row)
-        for (int16_t col = 1; col <= width; ++col) putChar(' ', col, row);
+    for (int16_t row = 1; row <= height; ++row) putRun(*this, nullptr, ' ', width, 1, row);
 }
 
 void TextWindow::drawFrame() {

@@ -76,43 +76,48 @@ int digits(int value) {
 struct ColourText {
     std::array<char, 20> text{};
     size_t size = 0;
+    constexpr void add(const char* more) {
+        while (*more != '\0') text[size++] = *more++;
+    }
+    constexpr void add(int value) {
+        std::array<char, 4> reversed{};
+        size_t n = 0;
+        do reversed[n++] = static_cast<char>('0' + value % 10);
+        while ((value /= 10) > 0);
+        while (n > 0) text[size++] = reversed[--n];
+    }
 };
 
-std::string colourParameter(ColourDepth depth, bool background, int colour) {
-    std::string out;
+constexpr ColourText colourParameter(ColourDepth depth, bool background, int colour) {
+    ColourText out;
     if (depth == ColourDepth::cube256) {
-        out += background ? "48;5;" : "38;5;";
-        appendNumber(out, palette256[static_cast<size_t>(colour)]);
+        out.add(background ? "48;5;" : "38;5;");
+        out.add(palette256[static_cast<size_t>(colour)]);
     } else if (depth == ColourDepth::trueColor) {
         const uint32_t rgb = vgaPalette[static_cast<size_t>(colour)];
-        out += background ? "48;2;" : "38;2;";
-        appendNumber(out, static_cast<int>(rgb >> 16));
-        out += ';';
-        appendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
-        out += ';';
-        appendNumber(out, static_cast<int>(rgb & 0xFF));
+        out.add(background ? "48;2;" : "38;2;");
+        out.add(static_cast<int>(rgb >> 16));
+        out.add(";");
+        out.add(static_cast<int>((rgb >> 8) & 0xFF));
+        out.add(";");
+        out.add(static_cast<int>(rgb & 0xFF));
     } else {
         const int base = background ? 40 : (colour >= 8 ? 90 : 30);
-        appendNumber(out, base + sgrColourOf[static_cast<size_t>(colour & 7)]);
+        out.add(base + sgrColourOf[static_cast<size_t>(colour & 7)]);
     }
     return out;
 }
 
-// Every colour parameter of every depth, made once: a frame changes colours at every span.
+// Every colour parameter of every depth, made when the program is compiled: a frame changes
+// colours at every span.
 using ColourTexts = std::array<std::array<std::array<ColourText, 16>, 2>, 3>;
-const ColourTexts colourTexts = [] {
-    ColourTexts texts;
-    for (int depth = 0; depth < 3; ++depth)
-        for (int background = 0; background < 2; ++background)
-            for (int colour = 0; colour < 16; ++colour) {
-                const std::string text =
-                    colourParameter(static_cast<ColourDepth>(depth), background != 0, colour);
-                ColourText& entry =
-                    texts[static_cast<size_t>(depth)][static_cast<size_t>(background)]
-                         [static_cast<size_t>(colour)];
-                text.copy(entry.text.data(), entry.text.size());
-                entry.size = text.size();
-            }
+constexpr ColourTexts colourTexts = [] {
+    ColourTexts texts{};
+    for (size_t depth = 0; depth < 3; ++depth)
+        for (size_t background = 0; background < 2; ++background)
+            for (size_t colour = 0; colour < 16; ++colour)
+                texts[depth][background][colour] = colourParameter(
+                    static_cast<ColourDepth>(depth), background != 0, static_cast<int>(colour));
     return texts;
 }();
 
@@ -152,29 +157,47 @@ void appendSgrChange(std::string& out, int from, uint8_t to, const FrameOptions&
 
 // The shortest way there from where the cursor is: line feed and carriage return (the
 // terminal does no output processing) or a relative move, else an absolute one.
+// A number's digits at to, which has room for them: where they end.
+char* putDigits(char* to, int value) {
+    std::array<char, 12> reversed;
+    size_t n = 0;
+    do reversed[n++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) > 0);
+    while (n > 0) *to++ = reversed[--n];
+    return to;
+}
+
+// The move is made in a buffer of its own and goes into the frame at once: a span begins with
+// one, and most spans are short.
 void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
     const bool known = screen.cursorRow >= 0 && screen.cursorCol >= 0;
     if (known && screen.cursorRow == row && screen.cursorCol == col) return;
+    std::array<char, 32> move;
+    char* end = move.data();
     if (known && screen.cursorRow == row && col == 0) {
-        out += '\r';
+        *end++ = '\r';
     } else if (known && screen.cursorRow == row) {
-        out += "\x1b[";
+        *end++ = '\x1b';
+        *end++ = '[';
         const int distance =
             col > screen.cursorCol ? col - screen.cursorCol : screen.cursorCol - col;
-        if (distance > 1) appendNumber(out, distance);
-        out += col > screen.cursorCol ? 'C' : 'D';
+        if (distance > 1) end = putDigits(end, distance);
+        *end++ = col > screen.cursorCol ? 'C' : 'D';
     } else if (known && screen.cursorRow + 1 == row && row < screen.rows &&
                (col == 0 || col == screen.cursorCol)) {
-        out += col == 0 ? "\r\n" : "\n";
+        if (col == 0) *end++ = '\r';
+        *end++ = '\n';
     } else {
-        out += "\x1b[";
-        if (row > 0 || col > 0) appendNumber(out, row + 1);
+        *end++ = '\x1b';
+        *end++ = '[';
+        if (row > 0 || col > 0) end = putDigits(end, row + 1);
         if (col > 0) {
-            out += ';';
-            appendNumber(out, col + 1);
+            *end++ = ';';
+            end = putDigits(end, col + 1);
         }
-        out += 'H';
+        *end++ = 'H';
     }
+    out.append(move.data(), static_cast<size_t>(end - move.data()));
     screen.cursorCol = col;
     screen.cursorRow = row;
 }
@@ -310,19 +333,31 @@ uint64_t fourCells(const uint8_t* cell) {
     return four;
 }
 
-// Whether the four cells from cell on are plain text, the most of what a document row holds:
-// printable ASCII, which is its own UTF-8, in the attribute. A run long enough for a repeat
-// (six cells) that began among them would hold the last of them and the cell after it: they
-// differ, and a run from before them has been taken whole.
-bool plainFour(const uint8_t* cell, int attribute) {
-    const uint64_t four = fourCells(cell);
+// Whether four cells are plain text, the most of what a document row holds: printable ASCII,
+// which is its own UTF-8, in the attribute.
+bool plainCells(uint64_t four, int attribute) {
     constexpr uint64_t glyphBytes = 0x00FF00FF00FF00FF, topBits = 0x8000800080008000;
     const uint64_t glyphs = four & glyphBytes;
     // In each 16-bit cell, the top bit of glyph + 0x7FE0 is set from 0x20 on, that of
     // glyph + 0x7F81 from 0x7F on; neither sum leaves its cell.
     const uint64_t printable = (glyphs + 0x7FE07FE07FE07FE0) & ~(glyphs + 0x7F817F817F817F81);
     return (four & ~glyphBytes) == 0x0100010001000100 * static_cast<uint64_t>(attribute) &&
-           (printable & topBits) == topBits && cellAt(cell, 3) != cellAt(cell, 4);
+           (printable & topBits) == topBits;
+}
+
+// Whether the four cells from cell on go out as their glyphs: plain text, none of them the
+// start of a run long enough for a repeat (six cells). Such a run would hold the last of them
+// and the cell after it: they differ, and a run from before them has been taken whole.
+bool plainFour(const uint8_t* cell, int attribute) {
+    return plainCells(fourCells(cell), attribute) && cellAt(cell, 3) != cellAt(cell, 4);
+}
+
+// The same for eight cells: a run of six that began among them would hold cells 3, 4 and 5, or
+// the last of them and the cell after it.
+bool plainEight(const uint8_t* cell, int attribute) {
+    return plainCells(fourCells(cell), attribute) && plainCells(fourCells(cell + 8), attribute) &&
+           (cellAt(cell, 3) != cellAt(cell, 4) || cellAt(cell, 4) != cellAt(cell, 5)) &&
+           cellAt(cell, 7) != cellAt(cell, 8);
 }
 
 // The glyph bytes of four cells side by side.
@@ -348,6 +383,13 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
             out.append(text.data(), length);
             length = 0;
             setAttribute(out, screen, cell[1], options);
+        }
+        if (spanEnd - cell >= 18 && plainEight(cell, screen.attribute)) {
+            const uint64_t glyphs = glyphsOfFour(cell) | uint64_t{glyphsOfFour(cell + 8)} << 32;
+            std::memcpy(text.data() + length, &glyphs, sizeof glyphs);
+            length += sizeof glyphs;
+            cell += 16;
+            continue;
         }
         if (spanEnd - cell >= 10 && plainFour(cell, screen.attribute)) {
             const uint32_t glyphs = glyphsOfFour(cell);
@@ -394,11 +436,6 @@ struct RowBits {
     uint64_t low, high;
 };
 
-// The bits shifted k places toward cell 0 (0 < k < 64).
-RowBits shiftedDown(RowBits bits, int k) {
-    return {bits.low >> k | bits.high << (64 - k), bits.high >> k};
-}
-
 // The first bit set at or after from, or 128.
 int firstSet(RowBits bits, int from) {
     if (from < 64) {
@@ -443,19 +480,20 @@ void writeRow(std::string& out, TerminalScreen& screen, const Frame& frame, int 
     if (shown == nullptr) {
         writeSpan(out, screen, want, pageRow, 0, pageCols - 1, options);
     } else {
+        // A span runs from a change over the unchanged cells between changes, as long as
+        // there are at most mergeGap of them; the cells past the row count as unchanged, so
+        // that the last span ends at the row's last change.
         const RowBits differing = differingCells(shown, want);
-        // A gap starts where mergeGap + 1 cells in a row are unchanged; the cells past the
-        // row count as unchanged, so that the last span ends at the row's last change.
         const RowBits unchanged = {~differing.low, ~differing.high};
-        RowBits gapStarts = unchanged;
-        for (int k = 1; k <= mergeGap; ++k) {
-            const RowBits next = shiftedDown(unchanged, k);
-            gapStarts = {gapStarts.low & next.low, gapStarts.high & next.high};
-        }
         for (int first = firstSet(differing, 0); first < pageCols;) {
-            const int gap = firstSet(gapStarts, first);
-            writeSpan(out, screen, want, pageRow, first, gap - 1, options);
-            first = firstSet(differing, gap);
+            int end = firstSet(unchanged, first);
+            int next = firstSet(differing, end);
+            while (next < pageCols && next - end <= mergeGap) {
+                end = firstSet(unchanged, next);
+                next = firstSet(differing, end);
+            }
+            writeSpan(out, screen, want, pageRow, first, end - 1, options);
+            first = next;
         }
     }
     if (!screen.marginsShown[static_cast<size_t>(pageRow)])
