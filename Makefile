@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run arm64 windows web web-viewer test test-sanitize test-fresh deps lint tidy bench fuzz package clean
+.PHONY: all run arm64 windows web web-viewer test unit test-sanitize test-fresh deps lint tidy bench fuzz package clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -52,6 +52,13 @@ test: deps arm64 windows web
 	ctest --preset default -j $(JOBS) --output-junit $(CURDIR)/build/test-results.xml
 	tests/no-skips build/test-results.xml
 
+# The tests that need no terminal, browser or wine (GoogleTest installed, as make test installs
+# it): the fast loop while working.
+unit:
+	grep -q '^DOCVIEWER_TESTS_BUILT:INTERNAL=ON' build/CMakeCache.txt 2>/dev/null || cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+	ctest --preset default -j $(JOBS) -LE e2e
+
 test-sanitize: deps arm64 windows web
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
@@ -66,10 +73,12 @@ test-fresh:
 lint:
 	clang-format-14 --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
-# Every file through clang-tidy as it compiles; a finding fails the build.
-tidy:
+# Every file through clang-tidy as it compiles, and the files only the Windows and web builds
+# compile with those builds' own commands (tools/tidy-cross); a finding fails.
+tidy: windows web
 	cmake --preset tidy
 	cmake --build --preset tidy -j $(JOBS)
+	tools/tidy-cross
 
 # docviewer against less and a raw echo on the same document and keys; see the tables in the
 # README.

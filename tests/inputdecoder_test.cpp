@@ -59,6 +59,20 @@ TEST(InputDecoder, SequencesBecomePcKeys) {
         EXPECT_EQ(decodeAll(c.bytes).keys, c.keys) << testing::PrintToString(c.bytes);
 }
 
+// A sequence too long to be any key of ours is no key, in one read or split across many, and
+// what follows it is read as ever.
+TEST(InputDecoder, AnOverLongSequenceIsNoKey) {
+    const std::string longUp = "\x1b[" + std::string(300, '1') + "A";
+    EXPECT_EQ(decodeAll(longUp + "x").keys, "x");
+    EXPECT_EQ(decodeAll("\x1b[1;" + std::string(300, ';') + "5A" + "\x1b[B").keys, ext(80));
+    InputDecoder decoder;
+    DecodedInput out;
+    for (size_t at = 0; at < longUp.size(); at += 7)
+        decodeInput(decoder, longUp.substr(at, 7), 0, out);
+    decodeInput(decoder, "\x1b[A", 0, out);
+    EXPECT_EQ(out.keys, ext(72));
+}
+
 // A lone ESC is the Esc key once the few milliseconds in which a sequence's rest would follow
 // have passed in silence; a sequence begun waits longer for the rest of it.
 TEST(InputDecoder, ALoneEscapeIsTheKeyAfterAMomentsSilence) {

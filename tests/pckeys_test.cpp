@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/terminal/inputdecoder.h"
 #include "platform/web/pagecodec.h"
 #include "platform/windows/consolecodec.h"
@@ -114,4 +117,38 @@ TEST(PcKeys, EveryBackEndGivesTheSameBytesForTheSameKey) {
     EXPECT_EQ(altScanCode('0'), 129);
     EXPECT_EQ(altScanCode('Q'), 16);
     EXPECT_EQ(controlByte('X'), 24);
+}
+
+// The PC's own numbers, written out: a table computed with the functions it checks would pass
+// a keyboard shifted by one.
+TEST(PcKeys, TheScanCodesAreThePcs) {
+    const std::pair<std::string_view, int> extended[] = {
+        {"F1", 59},   {"F2", 60},   {"F3", 61},   {"F4", 62},   {"F5", 63},        {"F6", 64},
+        {"F7", 65},   {"F8", 66},   {"F9", 67},   {"F10", 68},  {"F11", 133},      {"F12", 134},
+        {"Home", 71}, {"Up", 72},   {"PgUp", 73}, {"Left", 75}, {"Right", 77},     {"End", 79},
+        {"Down", 80}, {"PgDn", 81}, {"Ins", 82},  {"Del", 83},  {"Shift+Tab", 15},
+    };
+    for (const auto& [name, scan] : extended) {
+        const auto named = std::find_if(std::begin(extendedKeys), std::end(extendedKeys),
+                                        [&](const NamedScan& key) { return key.name == name; });
+        ASSERT_NE(named, std::end(extendedKeys)) << name;
+        EXPECT_EQ(extendedKey(named->scan), std::string(1, '\0') + static_cast<char>(scan)) << name;
+    }
+    const std::string_view alt = "qwertyuiopasdfghjklzxcvbnm1234567890";
+    const int altScans[] = {16, 17, 18,  19,  20,  21,  22,  23,  24,  25,  30,  31,
+                            32, 33, 34,  35,  36,  37,  38,  44,  45,  46,  47,  48,
+                            49, 50, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129};
+    for (size_t i = 0; i < alt.size(); ++i) {
+        EXPECT_EQ(altScanCode(alt[i]), altScans[i]) << "Alt+" << alt[i];
+        EXPECT_EQ(terminalBytes(std::string("\x1b") + alt[i]),
+                  std::string(1, '\0') + static_cast<char>(altScans[i]))
+            << "Alt+" << alt[i] << " from a terminal";
+    }
+    EXPECT_EQ(altScanCode('-'), 130);
+    EXPECT_EQ(altScanCode('='), 131);
+    const std::string_view letters = "abcdefghijklmnopqrstuvwxyz";
+    const int controls[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  13, 11, 12, 13,
+                            14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+    for (size_t i = 0; i < letters.size(); ++i)
+        EXPECT_EQ(controlByte(letters[i]), controls[i]) << "Ctrl+" << letters[i];
 }

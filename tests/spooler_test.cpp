@@ -150,3 +150,52 @@ TEST(Spooler, AFullPipeWaitsForTheClient) {
     EXPECT_EQ(finishPrinting(), PrintEnd::printed);
     EXPECT_EQ(readFile(commands.file("printed")).size(), sent.size());
 }
+
+// While the program waits for a client slower than itself, a Ctrl+X ends the job before the
+// client has it, and stays for the program, which stops sending lines; another key is only a
+// key: the job goes on and is printed.
+TEST(Spooler, CtrlXWhileTheClientIsSlowCancelsAndOtherKeysDoNot) {
+    for (const bool cancel : {true, false}) {
+        const FakeCommands commands;
+        commands.script("lp", "echo $$ > " + commands.file("lp.pid") + "\nsleep 0.5\nexec cat > " +
+                                  commands.file("printed") + "\n");
+        ASSERT_EQ(initialisePrinter(), printerReadyStatus);
+        const pid_t lp = pidIn(commands.file("lp.pid"));
+        fake.arrivals = {{cancel ? "\x18" : "q"}};
+        const std::string line(79, 'x');
+        bool taken = true;
+        for (int i = 0; i < 3000 && taken && !keyIsWaiting(24); ++i)
+            taken = writeToPrinter((line + "\n").data(), 80);
+        EXPECT_TRUE(taken) << cancel;
+        EXPECT_EQ(finishPrinting(), cancel ? PrintEnd::cancelled : PrintEnd::printed) << cancel;
+        EXPECT_TRUE(endsWithin(lp, std::chrono::seconds(30)));
+        EXPECT_EQ(readKeyByte(), cancel ? 24 : 'q');
+        EXPECT_EQ(readFile(commands.file("printed")).empty(), cancel) << cancel;
+    }
+}
+
+// A queue that is there but disabled, or that refuses jobs, is a printer that is not ready.
+TEST(Spooler, ADisabledOrRefusingQueueIsNotReady) {
+    // lpstat as a spooler with the default queue fake answers: -p its state, -a its jobs.
+    const auto lpstat = [](const std::string& printers, const std::string& accepting) {
+        std::string script = "case \"$1\" in\n-d) echo 'system default destination: fake';;\n";
+        script.append("-p) echo '").append(printers).append("';;\n");
+        script.append("-a) echo '").append(accepting).append("';;\nesac\n");
+        return script;
+    };
+    const std::string disabled = "printer fake disabled since today -\n\treason unknown";
+    const std::string idle = "printer fake is idle.  enabled since today";
+    const std::string accepts = "fake accepting requests since today";
+    struct Case {
+        std::string printers, accepting;
+        uint8_t status;
+    };
+    for (const Case& c : {Case{disabled, accepts, printerIoError},
+                          Case{idle, "fake not accepting requests since today -", printerIoError},
+                          Case{idle, accepts, printerReadyStatus}}) {
+        const FakeCommands commands;
+        commands.script("lp", "cat > /dev/null\n");
+        commands.script("lpstat", lpstat(c.printers, c.accepting));
+        EXPECT_EQ(printerStatus(), c.status) << c.printers << " / " << c.accepting;
+    }
+}

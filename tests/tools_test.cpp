@@ -13,9 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/codepage437.h"
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
-#include "data/codepage437.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -562,6 +562,26 @@ std::string withByte(std::string bytes, size_t at, char value) {
     return bytes;
 }
 
+uint64_t littleEndian(const std::string& bytes, size_t at, int size) {
+    uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+// The ELF viewer with the loaded segment that holds offset made writable (PF_W): its regions
+// are then in data the program may change.
+std::string writableRegions(std::string elf, size_t offset) {
+    const uint64_t headers = littleEndian(elf, 0x20, 8), count = littleEndian(elf, 0x38, 2);
+    for (uint64_t i = 0; i < count; ++i) {
+        const size_t at = headers + 56 * i;
+        const uint64_t start = littleEndian(elf, at + 8, 8), size = littleEndian(elf, at + 0x20, 8);
+        if (littleEndian(elf, at, 4) == 1 && offset >= start && offset < start + size)
+            elf[at + 4] = static_cast<char>(elf[at + 4] | 2);
+    }
+    return elf;
+}
+
 }  // namespace
 
 // A base that is not whole (cut short, its picture region damaged, a byte of its program
@@ -584,6 +604,15 @@ TEST_F(ToolTest, ABaseThatIsNotWholeIsRefusedAndNothingIsWritten) {
         {"changed", withByte(viewer, 10000, static_cast<char>(viewer[10000] ^ 1)),
          "not a whole viewer: its program is not as it was built: something in it has changed "
          "since"},
+        // Program headers of another size than ELF's 64-bit ones are no program docpack knows.
+        {"phentsize", withByte(viewer, 0x36, 57),
+         "not a whole viewer: its program headers run past its end"},
+        // An x86-64 viewer whose header says it is for 64-bit ARM (machine 183).
+        {"machine", withByte(withByte(viewer, 18, '\xB7'), 19, '\0'),
+         "not a whole viewer: its regions say it is for linux-x86_64, but it is a Linux program "
+         "for linux-arm64"},
+        {"writable", writableRegions(viewer, documentEnd),
+         "not a whole viewer: its regions lie outside the program's constant data"},
     };
     if (fs::exists(WINDOWS_VIEWER)) {
         const std::string exe = readFile(WINDOWS_VIEWER);

@@ -275,3 +275,19 @@ TEST(WebPage, DocpackRefusesPagesWithoutOneReadableProgram) {
         EXPECT_FALSE(problem.empty());
     }
 }
+
+// The cursor moves without a trail: the cell it leaves is drawn again without it, though
+// nothing on the page changed.
+TEST(WebPage, TheCursorLeavesNoTrail) {
+    std::vector<uint8_t> page(4000, 0);
+    for (size_t cell = 0; cell < 2000; ++cell) page[2 * cell] = ' ', page[2 * cell + 1] = 0x1E;
+    std::vector<uint8_t> shown(screenPixelBytes);
+    const FrameCursor at10{true, 10, 5}, at11{true, 11, 5};
+    drawScreen(wholePage(page.data(), at10), true, shown.data());
+    const int x10 = 9 * cellWidth, x11 = 10 * cellWidth, underline = 4 * cellHeight + 13;
+    EXPECT_EQ(pixelAt(shown, x10, underline), 0xFFFF55u);  // the cursor, in the text's colour
+    Frame moved{page.data(), {}, 0, {}, at11, at10, false};
+    EXPECT_EQ(drawScreen(moved, true, shown.data()), uint32_t{1} << 4);
+    EXPECT_EQ(pixelAt(shown, x10, underline), 0x0000AAu) << "the old cursor stayed";
+    EXPECT_EQ(pixelAt(shown, x11, underline), 0xFFFF55u);
+}

@@ -54,7 +54,8 @@ bool beginReplacing(ReplacingFile& file, const char* name, mode_t) {
     for (unsigned attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "-%08lx%02u", GetCurrentProcessId(), attempt);
-        file.temporaryPath = directory + "." + base + suffix;
+        file.temporaryPath = directory;
+        file.temporaryPath.append(".").append(base).append(suffix);
         file.fd = _wopen(wideOf(file.temporaryPath).c_str(),
                          _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
     }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/documentregion.h"
 #include "data/codepage437.h"
+#include "data/documentregion.h"
 #include "platform/files.h"
 #include "platform/posixio.h"
 #include "tools/docpack/hostfiles.h"
@@ -48,16 +48,22 @@ void finishOutput() {
     if (!std::cout || std::fflush(stdout) != 0) fail("cannot write to standard output");
 }
 
-std::vector<uint8_t> readAll(int fd, const std::string& path, size_t limit, const char* what) {
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
+// A file of a known size is read straight into room made for it (a base is megabytes), and
+// one that grows meanwhile, or a pipe, into room that doubles.
+std::vector<uint8_t> readAll(int fd, const std::string& path, size_t limit, const char* what,
+                             size_t expected = 0) {
+    std::vector<uint8_t> bytes(std::min(expected, limit) + 1);
+    size_t filled = 0;
     for (;;) {
-        const long n = readSome(fd, buffer, sizeof buffer);
+        if (filled == bytes.size()) bytes.resize(std::max<size_t>(2 * bytes.size(), 65536));
+        const long n = readSome(fd, bytes.data() + filled, bytes.size() - filled);
         if (n < 0) fail(systemError(shownName(path)));
-        if (n == 0) return bytes;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > limit) fail(shownName(path) + ": larger than any " + what);
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+        if (filled > limit) fail(shownName(path) + ": larger than any " + what);
     }
+    bytes.resize(filled);
+    return bytes;
 }
 
 // A file read whole: a regular file (a FIFO or a device would keep docpack waiting), or
@@ -70,7 +76,7 @@ std::vector<uint8_t> readWhole(const std::string& path, size_t limit, const char
     if (file.kind == FileKind::directory) fail(path + ": " + std::strerror(EISDIR));
     if (file.fd < 0) fail(path + " is not a regular file");
     if (file.size > limit) fail(path + ": larger than any " + what);
-    std::vector<uint8_t> bytes = readAll(file.fd, path, limit, what);
+    std::vector<uint8_t> bytes = readAll(file.fd, path, limit, what, file.size);
     closeFile(file.fd);
     return bytes;
 }

@@ -163,6 +163,12 @@ void append(TextConverter& c, char byte) {
 // One character of the text; what cannot be carried is noted and left out.
 void take(TextConverter& c, char32_t ch) {
     ++c.charNumber;
+    // Printable ASCII, most of any text, is its own code page 437 byte and needs no stand-in.
+    if (ch >= 0x20 && ch < 0x7F) {
+        append(c, static_cast<char>(ch));
+        if (c.options.wrapWidth > 0) fold(c);
+        return;
+    }
     const std::optional<std::string_view> found = standInFor(ch);
     const std::optional<std::string_view> standIn = c.options.strict ? std::nullopt : found;
     if (ch == '\t') {

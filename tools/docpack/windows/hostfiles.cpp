@@ -37,6 +37,7 @@ std::vector<std::string> commandLine(int, char**) {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> line;
+    line.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) line.push_back(narrowOf(arguments[i]));
     LocalFree(arguments);
     return line;
