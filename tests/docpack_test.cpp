@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "data/codepage437.h"
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
-#include "data/codepage437.h"
 
 using namespace std::string_literals;
 

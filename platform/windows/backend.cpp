@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "data/codepage437.h"
 #include "platform/backend.h"
 #include "platform/cleanup.h"
-#include "data/codepage437.h"
 #include "platform/console.h"
 #include "platform/core/core.h"
 #include "platform/finaltext.h"

@@ -1,7 +1,7 @@
 #include "tools/docpack/packing.h"
 
-#include "data/pictureregion.h"
 #include "data/codepage437.h"
+#include "data/pictureregion.h"
 #include "tools/docpack/split.h"
 #include "tools/docpack/titlepage.h"
 #include "tools/imgpack/imageencoder.h"
