@@ -124,6 +124,24 @@ test('the menu, the viewer, its keys and the mouse, and the farewell', async () 
   await expectPicture(page, 'menu.png');
   await intoViewer(page);
   await expectPicture(page, 'first-page.png');
+  // A line scroll moves the canvas's own rows: of its pixels only the new row's and the
+  // figure's are put, and a line back up shows the first page as it was, pixel for pixel.
+  await page.evaluate(() => {
+    const context = document.querySelector('canvas').getContext('2d');
+    const put = context.putImageData.bind(context);
+    window.rowsPut = 0;
+    context.putImageData = (image, x, y, ...dirty) => {
+      window.rowsPut += dirty.length === 4 ? dirty[3] / 16 : image.height / 16;
+      return put(image, x, y, ...dirty);
+    };
+  });
+  await press(page, 'ArrowDown');
+  await waitForScreen(page, rows => topLine(rows) === 1, 'one line down');
+  assert.ok(await page.evaluate(() => window.rowsPut) <= 2,
+            `a line scroll put ${await page.evaluate(() => window.rowsPut)} rows of pixels`);
+  await press(page, 'ArrowUp');
+  await waitForScreen(page, rows => topLine(rows) === 0, 'one line back up');
+  await expectPicture(page, 'first-page.png');
   await press(page, 'ArrowDown');
   await waitForScreen(page, rows => topLine(rows) === 1, 'one line down');
   await press(page, 'PageDown');
