@@ -128,7 +128,8 @@ TEST(PcKeys, TheScanCodesAreThePcs) {
         {"Home", 71}, {"Up", 72},   {"PgUp", 73}, {"Left", 75}, {"Right", 77},     {"End", 79},
         {"Down", 80}, {"PgDn", 81}, {"Ins", 82},  {"Del", 83},  {"Shift+Tab", 15},
     };
-    for (const auto& [name, scan] : extended) {
+    for (const auto& [keyName, scan] : extended) {
+        const std::string_view name = keyName;
         const auto named = std::find_if(std::begin(extendedKeys), std::end(extendedKeys),
                                         [&](const NamedScan& key) { return key.name == name; });
         ASSERT_NE(named, std::end(extendedKeys)) << name;
