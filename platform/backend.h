@@ -1,10 +1,10 @@
 #pragma once
 // Everything the program needs of the machine beyond the adapter memory and the console of
-// platform/console.h. The back-ends (terminal/ for a POSIX terminal, windows/ for the Windows
-// console, web/ for a web page) supply it over one core (platform/core/), which keeps the
-// rules of when the page is shown and how the program waits, so that they hold alike
-// everywhere; scripted/ supplies it all for the tests. CMake links the program with exactly
-// one back-end.
+// platform/console.h. The core (platform/core/) defines most of it, once, over the primitives
+// each back-end supplies (terminal/ for a POSIX terminal, windows/ for the Windows console,
+// web/ for a web page, scripted/ for the tests; platform/README.md lists them), so that the
+// rules hold alike everywhere; printing is platform/printing/job.cpp over each system's
+// spooler. CMake links the program with exactly one back-end.
 //
 // The rules. The page is shown when the program is about to wait with nothing to take in
 // (a key read, a motion read or a delay with no key waiting, the bell, standard output) and
@@ -34,8 +34,8 @@ void showProgress();
 void delayMilliseconds(uint16_t ms);
 // Ends the program with the given exit status, giving the screen and keyboard back first.
 [[noreturn]] void endProgram(int status);
-// Tells the back-end that whole page rows moved by delta (negative: up) within rows
-// top..bottom, so that it can show the move as a terminal scroll.
+// Whole page rows moved by delta (negative: up) within rows top..bottom: the screen moves its
+// own rows the same way (a terminal's line delete or insert, the console's scroll).
 void noteRowShift(int16_t top, int16_t bottom, int16_t delta);
 // The program has written the named file in the current directory for the user. A back-end
 // whose user cannot reach that directory (a web page keeps it in memory) hands the file over;

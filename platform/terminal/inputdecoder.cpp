@@ -336,17 +336,22 @@ void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, D
     const bool pastingBefore = decoder.pasting;
     const size_t keysBefore = out.keys.size();
     bytes.remove_prefix(skipRest(decoder, bytes));
-    if (decoder.pending.empty()) decoder.pendingSinceMs = nowMs;
-    decoder.pending.append(bytes);
-    const std::string_view in = decoder.pending;
+    // A read is most often whole keys: it is parsed where it lies, and only an unfinished rest
+    // is kept for the next one.
+    const bool continuing = !decoder.pending.empty();
+    if (continuing) decoder.pending.append(bytes);
+    const std::string_view in = continuing ? std::string_view(decoder.pending) : bytes;
     size_t pos = 0;
     while (pos < in.size()) {
         const Token token = parseOne(decoder, in, pos, out);
         if (token.state == Parse::incomplete) break;
         pos += token.length;
     }
-    if (pos > 0) {
+    if (continuing && pos > 0) {
         decoder.pending.erase(0, pos);
+        decoder.pendingSinceMs = nowMs;
+    } else if (!continuing && pos < in.size()) {
+        decoder.pending.assign(in.substr(pos));
         decoder.pendingSinceMs = nowMs;
     }
     // Only the paste's own bytes keep it open: mouse reports or anything else that comes

@@ -40,10 +40,8 @@ struct FakeSpooler {
         std::ofstream(path) << "#!/bin/sh\n" << body;
         fs::permissions(path, fs::perms::owner_all);
     }
-    // A question to the spooler bounded shorter, so that a silent one costs no test seconds.
-    std::string viewer() const {
-        return "env DOCVIEWER_SPOOLER_LIMITS=300,30000 PATH=" + dir.path + ":/usr/bin:/bin " VIEWER;
-    }
+    // The viewer as shipped, its spooler's bounds its own: a silent spooler costs its 3 s.
+    std::string viewer() const { return "env PATH=" + dir.path + ":/usr/bin:/bin " VIEWER; }
 };
 
 bool running(const std::string& pidFile) {
