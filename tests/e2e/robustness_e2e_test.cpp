@@ -144,70 +144,21 @@ TEST(TerminalInTmux, TwoEndingSignalsAtOnceStillGiveTheTerminalBack) {
     }
 }
 
-// A terminal that has stopped reading cannot hold the program: once the viewer is blocked
-// writing a frame nobody takes, an ending signal still ends it, with its modes given back.
-TEST(TerminalOnAPty, ATerminalThatStopsReadingCannotHoldTheProgram) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slaveName = ptsname(master);
-    winsize size{25, 80, 0, 0};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int slave = open(slaveName.c_str(), O_RDWR);
-        ioctl(slave, TIOCSCTTY, 0);
-        ioctl(slave, TIOCSWINSZ, &size);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        setenv("TERM", "xterm", 1);
-        execl(VIEWER, VIEWER, nullptr);
-        _exit(127);
-    }
-    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-    termios before{};
-    for (int i = 0; i < 500 && tcgetattr(slave, &before) == 0 && (before.c_lflag & ICANON); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until it is raw
-    // Pages on and back, until the viewer waits in a write the terminal never takes.
-    const auto blockedInWrite = [pid] {
-        return readFile("/proc/" + std::to_string(pid) + "/syscall").rfind("1 ", 0) == 0;
-    };
-    const auto until = std::chrono::steady_clock::now() + patience;
-    for (int key = 0; !blockedInWrite() && std::chrono::steady_clock::now() < until; ++key) {
-        const char* keys[] = {"\r", "\x1b[6~", "\x1b[5~", "\x1b[F", "\x1b[H"};
-        if (write(master, keys[key % 5], std::strlen(keys[key % 5])) < 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(blockedInWrite()) << "the terminal's buffer never filled";
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!WIFSIGNALED(status)) kill(pid, SIGKILL), waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "held by its terminal";
-    termios after{};
-    tcgetattr(slave, &after);
-    EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal was left raw";
-    close(slave);
-    close(master);
-}
-
 namespace {
 
 // The viewer on a pty of the test's own, 80 x 25, the test in the terminal's place: it reads
 // what the viewer writes and answers as it likes.
 struct PtyViewer {
     int master = -1;
+    std::string slaveName;
     pid_t pid = -1;
     std::string output;  // everything the viewer wrote so far
 
-    PtyViewer() {
+    explicit PtyViewer(const char* term = "xterm-256color") {
         master = posix_openpt(O_RDWR | O_NOCTTY);
         grantpt(master);
         unlockpt(master);
-        const std::string slaveName = ptsname(master);
+        slaveName = ptsname(master);
         pid = fork();
         if (pid == 0) {
             setsid();
@@ -218,7 +169,7 @@ struct PtyViewer {
             dup2(slave, 0);
             dup2(slave, 1);
             dup2(slave, 2);
-            setenv("TERM", "xterm-256color", 1);
+            setenv("TERM", term, 1);
             execl(VIEWER, VIEWER, nullptr);
             _exit(127);
         }
@@ -261,6 +212,41 @@ struct PtyViewer {
 };
 
 }  // namespace
+
+// A terminal that has stopped reading cannot hold the program: once the viewer is blocked
+// writing a frame nobody takes, an ending signal still ends it, with its modes given back.
+TEST(TerminalOnAPty, ATerminalThatStopsReadingCannotHoldTheProgram) {
+    PtyViewer viewer("xterm");
+    const int master = viewer.master;
+    const pid_t pid = viewer.pid;
+    ASSERT_GT(pid, 0);
+    const int slave = open(viewer.slaveName.c_str(), O_RDWR | O_NOCTTY);
+    termios before{};
+    for (int i = 0; i < 500 && tcgetattr(slave, &before) == 0 && (before.c_lflag & ICANON); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until it is raw
+    // Pages on and back, until the viewer waits in a write the terminal never takes.
+    const auto blockedInWrite = [pid] {
+        return readFile("/proc/" + std::to_string(pid) + "/syscall").rfind("1 ", 0) == 0;
+    };
+    const auto until = std::chrono::steady_clock::now() + patience;
+    for (int key = 0; !blockedInWrite() && std::chrono::steady_clock::now() < until; ++key) {
+        const char* keys[] = {"\r", "\x1b[6~", "\x1b[5~", "\x1b[F", "\x1b[H"};
+        if (write(master, keys[key % 5], std::strlen(keys[key % 5])) < 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(blockedInWrite()) << "the terminal's buffer never filled";
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WIFSIGNALED(status)) kill(pid, SIGKILL), waitpid(pid, &status, 0);
+    viewer.pid = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "held by its terminal";
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal was left raw";
+    close(slave);
+}
 
 // A terminal with the keyboard protocol (kitty, foot, WezTerm, Ghostty) is asked for its key
 // reports, in which the Esc key is a report of its own: it acts at once, and a report the
