@@ -18,6 +18,8 @@
 // Takes the screen (the terminal, the console, the canvas) for the program: its size. The core
 // calls it once, before anything is shown or waited for.
 ScreenSize openScreen();
+// Shows a frame (platform/core/frame.h): its row shifts, its changed rows, the cursor. Called
+// only when something changed.
 void presentFrame(const Frame& frame);
 
 // Shown instead of the page while the screen is too small for it: two lines of text.
