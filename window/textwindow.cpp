@@ -24,9 +24,14 @@ void writeCell(int index, uint8_t ch, uint8_t attribute) {
     markCellsWritten(index, 1);
 }
 
+// Sixteen bytes as one vector, in the compiler's own vector types: SSE2 on x86-64, NEON on ARM,
+// SIMD128 or scalar code in a web page.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
 // count cells from cell on: glyph k is glyphs[k], or fill where glyphs is null. A document row is
-// most of what the program writes, so four cells go in one store: the page is the PC's, whose
-// words hold the glyph in their low byte, as this machine's do.
+// most of what the program writes, so sixteen glyphs are paired with their attributes at once,
+// then four: the page is the PC's, whose words hold the glyph in their low byte, as this
+// machine's do.
 static_assert(std::endian::native == std::endian::little);
 void writeCells(uint8_t* cell, const char* glyphs, uint8_t fill, int count, uint8_t attribute) {
     const uint64_t attributes = 0x0100010001000100 * uint64_t{attribute};
@@ -36,6 +41,17 @@ void writeCells(uint8_t* cell, const char* glyphs, uint8_t fill, int count, uint
         for (; k + 4 <= count; k += 4) std::memcpy(cell + 2 * k, &four, sizeof four);
         for (; k < count; ++k) cell[2 * k] = fill, cell[2 * k + 1] = attribute;
         return;
+    }
+    const Bytes16 attributeLanes = Bytes16{} + attribute;
+    for (; k + 16 <= count; k += 16) {
+        Bytes16 sixteen;
+        std::memcpy(&sixteen, glyphs + k, sizeof sixteen);
+        const Bytes16 first = __builtin_shufflevector(sixteen, attributeLanes, 0, 16, 1, 17, 2, 18,
+                                                      3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const Bytes16 second = __builtin_shufflevector(sixteen, attributeLanes, 8, 24, 9, 25, 10,
+                                                       26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        std::memcpy(cell + 2 * k, &first, sizeof first);
+        std::memcpy(cell + 2 * k + 16, &second, sizeof second);
     }
     for (; k + 4 <= count; k += 4) {
         uint32_t glyphsOfFour;
