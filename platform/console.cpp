@@ -131,11 +131,7 @@ void moveRect(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t 
         const int delta = destRow - top;
         const int spanTop = delta < 0 ? destRow : top;
         const int spanBottom = delta < 0 ? bottom : destRow + height - 1;
-        const uint32_t span =
-            (allRows >> (25 - spanBottom)) & ~((uint32_t{1} << (spanTop - 1)) - 1);
-        const uint32_t moved =
-            delta < 0 ? (rowsWritten & span) >> -delta : (rowsWritten & span) << delta;
-        rowsWritten = (rowsWritten & ~span) | (moved & span);
+        rowsWritten = shiftedRows(rowsWritten, spanTop, spanBottom, delta);
         noteRowShift(static_cast<int16_t>(spanTop), static_cast<int16_t>(spanBottom),
                      static_cast<int16_t>(delta));
     } else {

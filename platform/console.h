@@ -24,11 +24,22 @@ inline constexpr std::array<uint32_t, 16> vgaPalette = {
 // the rows it wrote.
 extern uint32_t rowsWritten;
 inline constexpr uint32_t allRows = (uint32_t{1} << 25) - 1;
+// Rows first..last (0-based, within the page) as bits.
+constexpr uint32_t rowsBetween(int first, int last) {
+    return (allRows >> (24 - last)) & ~((uint32_t{1} << first) - 1);
+}
+// Row bits as they are once page rows top..bottom (1-based) moved by delta (negative: up): the
+// rows the move opens come out clear.
+constexpr uint32_t shiftedRows(uint32_t rows, int top, int bottom, int delta) {
+    const uint32_t span = rowsBetween(top - 1, bottom - 1);
+    const uint32_t moved = delta < 0 ? (rows & span) >> -delta : (rows & span) << delta;
+    return (rows & ~span) | (moved & span);
+}
 // Rows first..last, 0-based.
 inline void markRowsWritten(int first, int last) {
     if (first < 0) first = 0;
     if (last > 24) last = 24;
-    if (first <= last) rowsWritten |= (allRows >> (24 - last)) & ~((uint32_t{1} << first) - 1);
+    if (first <= last) rowsWritten |= rowsBetween(first, last);
 }
 // count cells from cell index first (0-based, row by row) on.
 inline void markCellsWritten(int first, int count) {

@@ -3,15 +3,11 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/console.h"
+
 namespace {
 
 constexpr int pageRows = 25, rowBytes = 160;
-constexpr uint32_t allRows = (uint32_t{1} << pageRows) - 1;
-
-// Rows first..last, 0-based, as bits.
-constexpr uint32_t rowsBetween(int first, int last) {
-    return (allRows >> (pageRows - 1 - last)) & ~((uint32_t{1} << first) - 1);
-}
 
 // A hidden cursor is hidden wherever it is.
 bool sameCursor(const FrameCursor& a, const FrameCursor& b) {
@@ -39,20 +35,16 @@ void noteShift(ShownCopy& shown, const RowShift& shift) {
     std::array<uint8_t, pageRows> leaving;
     uint8_t* slots = shown.slotOf.data();
     const auto moved = static_cast<size_t>(last + 1 - first - count);
-    const uint32_t span = rowsBetween(first, last);
     if (shift.delta < 0) {
         std::memcpy(leaving.data(), slots + first, static_cast<size_t>(count));
         std::memmove(slots + first, slots + first + count, moved);
         std::memcpy(slots + last + 1 - count, leaving.data(), static_cast<size_t>(count));
-        shown.knownRows = (shown.knownRows & ~span) |
-                          ((shown.knownRows & span) >> count & rowsBetween(first, last - count));
     } else {
         std::memcpy(leaving.data(), slots + last + 1 - count, static_cast<size_t>(count));
         std::memmove(slots + first + count, slots + first, moved);
         std::memcpy(slots + first, leaving.data(), static_cast<size_t>(count));
-        shown.knownRows = (shown.knownRows & ~span) |
-                          ((shown.knownRows & span) << count & rowsBetween(first + count, last));
     }
+    shown.knownRows = shiftedRows(shown.knownRows, shift.top, shift.bottom, shift.delta);
     shown.shifts.push_back(shift);
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "data/codepage437.h"
@@ -49,14 +50,15 @@ EM_JS(int, takeEvent, (char* key, int keySize, int* flags, double* value, int* d
     return 2;
 });
 
-// The pixels, the shifts as [top, bottom, delta] triples, the changed rows' text (empty lines
-// for the others) and the rows drawn.
-EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const int* shifts,
-                         int shiftValues, const char* rows, int changedRows, int drawnRows,
+// The pixels, the shifts (RowShift records: top, bottom and delta as three 32-bit numbers each),
+// the changed rows' text (empty lines for the others) and the rows drawn.
+EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const void* shifts,
+                         int shiftCount, const char* rows, int changedRows, int drawnRows,
                          int cursorShown), {
     const pixels = at => at ? new Uint8ClampedArray(HEAPU8.buffer, at, 640 * 400 * 4) : null;
     const texts = UTF8ToString(rows).split('\n');
-    Module.showScreen(pixels(shown), pixels(hidden), Array.from(HEAP32.subarray(shifts >> 2, (shifts >> 2) + shiftValues)),
+    const triples = Array.from(HEAP32.subarray(shifts >> 2, (shifts >> 2) + 3 * shiftCount));
+    Module.showScreen(pixels(shown), pixels(hidden), triples,
                       texts.map((text, row) => (changedRows & (1 << row)) ? text : null),
                       drawnRows, cursorShown !== 0);
 });
@@ -113,9 +115,7 @@ void presentFrame(const Frame& frame) {
         if ((frame.changedRows & (uint32_t{1} << row)) != 0) rows += rowText(frame.page, row);
         rows += "\n";
     }
-    std::vector<int> shifts;
-    for (const RowShift& shift : frame.shifts)
-        shifts.insert(shifts.end(), {shift.top, shift.bottom, shift.delta});
+    static_assert(sizeof(RowShift) == 3 * sizeof(int32_t) && std::is_standard_layout_v<RowShift>);
     const uint32_t drawn = drawScreen(frame, true, page.shown.data());
     const bool blinks = screenBlinks(frame.page, frame.cursor);
     // The hidden phase is drawn whole when blinking begins, and then kept as the shown one is.
@@ -123,9 +123,10 @@ void presentFrame(const Frame& frame) {
         drawScreen(page.blinking ? frame : wholePage(frame.page, frame.cursor), false,
                    page.hidden.data());
     page.blinking = blinks;
-    showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, shifts.data(),
-               static_cast<int>(shifts.size()), rows.c_str(), static_cast<int>(frame.changedRows),
-               static_cast<int>(drawn), frame.cursor.visible ? 1 : 0);
+    showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, frame.shifts.data(),
+               static_cast<int>(frame.shifts.size()), rows.c_str(),
+               static_cast<int>(frame.changedRows), static_cast<int>(drawn),
+               frame.cursor.visible ? 1 : 0);
 }
 
 // The canvas never is too small: the page scales to the window.

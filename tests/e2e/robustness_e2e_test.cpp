@@ -198,14 +198,16 @@ struct PtyViewer {
         }
         return true;
     }
+    // Once the viewer has ended: what it wrote last is read too, up to the pty's end.
     std::optional<int> exitStatus() {
         int status = 0;
         for (int i = 0; i < 3000; ++i) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
+            const bool ended = waitpid(pid, &status, WNOHANG) == pid;
+            waitFor("\x01never\x01", output.size());  // reads what it writes meanwhile
+            if (ended) {
                 pid = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            waitFor("\x01never\x01", output.size());  // drains what it writes meanwhile
         }
         return std::nullopt;
     }
