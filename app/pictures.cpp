@@ -1,6 +1,7 @@
 #include "app/pictures.h"
 
 #include "data/pictureregion.h"
+#include "platform/console.h"
 #include "screenimage/screenimage.h"
 #include "window/fatalerror.h"
 
@@ -17,4 +18,5 @@ void setupPictures() {
     menuScreen = {carried.menu.bytes, carried.menu.length};
     exitScreen = {carried.closing.bytes, carried.closing.length};
     farewellLine = carried.farewell;
+    adapterCodePage = carried.codePage;
 }

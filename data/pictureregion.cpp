@@ -2,6 +2,8 @@
 
 namespace {
 
+constexpr uint8_t entryEnd = 0, codePageEntry = 1;
+
 size_t lengthAt(const uint8_t* at) {
     return static_cast<size_t>(at[0] | at[1] << 8);
 }
@@ -28,12 +30,25 @@ bool readPictureRegion(const uint8_t* region, CarriedPictures& out) {
     for (size_t i = 0; i < length; ++i)
         if (region[at + 2 + i] == 0) return false;
     out.farewell = reinterpret_cast<const char*>(region + at + 2);
+    at += 2 + length + 1;
+    while (at < room && region[at] != entryEnd) {
+        if (at + 3 > room) return false;
+        const uint8_t kind = region[at];
+        const size_t size = lengthAt(region + at + 1);
+        const uint8_t* bytes = region + at + 3;
+        if (at + 3 + size > room) return false;
+        if (kind != codePageEntry || size != 2) return false;
+        const std::optional<CodePage> page = codePageNumbered(static_cast<long>(lengthAt(bytes)));
+        if (!page) return false;
+        out.codePage = *page;
+        at += 3 + size;
+    }
     return true;
 }
 
 std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
                                           const std::vector<uint8_t>& closing,
-                                          const std::string& farewell) {
+                                          const std::string& farewell, CodePage codePage) {
     std::vector<uint8_t> out;
     for (const std::vector<uint8_t>* picture : {&menu, &closing}) {
         putLength(out, picture->size());
@@ -42,6 +57,11 @@ std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
     putLength(out, farewell.size());
     out.insert(out.end(), farewell.begin(), farewell.end());
     out.push_back(0);
+    if (codePage != CodePage::cp437) {
+        out.push_back(codePageEntry);
+        putLength(out, 2);
+        putLength(out, static_cast<size_t>(codePage));
+    }
     return out;
 }
 

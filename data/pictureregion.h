@@ -4,17 +4,21 @@
 // built viewer by the marker in its unread tail and stamps an author's into a copy.
 //
 // From its first byte: the menu picture's length (2 bytes, little-endian) and its packed
-// bytes, the closing picture's likewise, then the farewell line's length, its coded text in
-// code page 437 and a NUL. Its unread tail ends with the seal of the program around it (8
-// bytes, little-endian: a digest of everything but the two regions, written once the program
-// is linked, 0 before), the name of the machine the viewer was built for (linux-x86_64,
-// linux-arm64, windows, web), NUL-padded, and the marker.
+// bytes, the closing picture's likewise, then the farewell line's length, its coded text and a
+// NUL, then what a viewer carries besides: entries of a kind (1 byte: 1 the code page, as its
+// number in 2 bytes), a length (2 bytes) and their bytes, up to a kind 0. A viewer of code page
+// 437 has no entry, as viewers had none before there were others. Its unread tail ends with the
+// seal of the program around it (8 bytes, little-endian: a digest of everything but the two
+// regions, written once the program is linked, 0 before), the name of the machine the viewer was
+// built for (linux-x86_64, linux-arm64, windows, web), NUL-padded, and the marker.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "data/codepages.h"
 
 inline constexpr size_t pictureRegionSize = 40000;
 // Any 80 x 25 picture packs into less: at most 6 bytes a cell and one a row.
@@ -40,16 +44,17 @@ struct PackedPicture {
 
 struct CarriedPictures {
     PackedPicture menu, closing;
-    const char* farewell = nullptr;  // coded, NUL-terminated
+    const char* farewell = nullptr;       // coded, NUL-terminated
+    CodePage codePage = CodePage::cp437;  // of the document, the pictures and the farewell
 };
 
-// The pictures and the farewell in the region; false when the region is damaged: a length
-// that runs past it or past its limit, or a farewell without its NUL.
+// What the region carries; false when it is damaged: a length that runs past it or past its
+// limit, a farewell without its NUL, an entry of no known kind or page.
 bool readPictureRegion(const uint8_t* region, CarriedPictures& out);
 // The region's content (without the marker) for the pictures and the farewell given.
 std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
                                           const std::vector<uint8_t>& closing,
-                                          const std::string& farewell);
+                                          const std::string& farewell, CodePage codePage);
 
 // The name of the machine the viewer in the region was built for; empty when it names none.
 std::string regionTarget(const uint8_t* region);

@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 
 uint8_t adapterMemory[8192];
+CodePage adapterCodePage = CodePage::cp437;
 ConsoleState console;
 uint32_t rowsWritten = 0;
 

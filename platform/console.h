@@ -6,12 +6,18 @@
 #include <array>
 #include <cstdint>
 
+#include "data/codepages.h"
+
 // The adapter's memory: the visible page at offset 0, the second page 4096 bytes on.
 inline constexpr int pageCells = 2000;
 inline constexpr int pageBytes = 2 * pageCells;
 extern uint8_t adapterMemory[8192];
 inline uint8_t* const textPage = adapterMemory;
 inline uint8_t* const secondPage = adapterMemory + 4096;
+
+// The character set the adapter's font draws, the code page of the viewer's text: set at
+// start-up, before anything is shown.
+extern CodePage adapterCodePage;
 
 // The adapter's sixteen colours as 0xRRGGBB, in its own order (blue, green, red, intensity).
 inline constexpr std::array<uint32_t, 16> vgaPalette = {

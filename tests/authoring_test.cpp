@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "tools/docpack/packing.h"
 #include "tools/docpack/split.h"
 #include "tools/docpack/textconverter.h"
@@ -13,7 +13,7 @@ namespace {
 
 std::string utf8(std::string_view cp437) {
     std::string text;
-    for (const char byte : cp437) text += glyphUtf8(static_cast<uint8_t>(byte));
+    for (const char byte : cp437) text += glyphUtf8(CodePage::cp437, static_cast<uint8_t>(byte));
     return text;
 }
 
@@ -144,7 +144,7 @@ TEST(Authoring, EveryTitleGetsATitlePageOfItsOwn) {
         for (const std::string& text : {menu, closing, page.farewell})
             for (const char* sample : {"DoX", "D O X", "ZOR", "Morvenhal", "Use our own viewer"})
                 EXPECT_EQ(text.find(sample), std::string::npos) << sample;
-        const FarewellSource farewell = parseFarewell(utf8(page.farewell));
+        const FarewellSource farewell = parseFarewell(utf8(page.farewell), CodePage::cp437);
         EXPECT_EQ(farewell.problem, "") << page.farewell;
         EXPECT_NE(page.farewell.find(c.title.substr(0, 30)), std::string::npos);
     }
@@ -167,8 +167,8 @@ TEST(Authoring, ALargeTextIsSplitIntoViewersThatTogetherGiveItBack) {
     const ConvertedDocument document = convertText(text, options);
     ASSERT_EQ(document.problemCount, 0u);
     const auto plans = [&] {
-        std::string problem;
-        return *planViewers(document, Authoring{}, "fallback", true, problem);
+        std::string problem, told;
+        return *planViewers(document, Authoring{}, "fallback", true, problem, told);
     }();
     ASSERT_GE(plans.size(), 3u);
     std::vector<std::string> together;

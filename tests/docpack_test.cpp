@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
 
@@ -284,7 +284,8 @@ TEST(Docpack, EveryProblemIsToldInOneRun) {
 
 TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
     const std::vector<uint8_t> menu = {1, 'a', 24, 0}, closing = {2, 'b', 0};
-    const std::vector<uint8_t> content = pictureRegionContent(menu, closing, "|14bye");
+    const std::vector<uint8_t> content =
+        pictureRegionContent(menu, closing, "|14bye", CodePage::cp437);
     std::vector<uint8_t> region(pictureRegionSize, 0);
     std::copy(content.begin(), content.end(), region.begin());
     CarriedPictures carried;

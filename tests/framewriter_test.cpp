@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "platform/console.h"
 #include "platform/core/shown.h"
 #include "platform/finaltext.h"
@@ -276,7 +276,8 @@ std::string differences(const TerminalModel& terminal, const Page& page,
             }
             const size_t at = static_cast<size_t>(2 * ((row - top) * 80 + col - left));
             const uint8_t glyph = page.cells[at], attribute = page.cells[at + 1];
-            if (shown.glyph != glyphUtf8(glyph)) return "glyph " + shown.glyph + where();
+            if (shown.glyph != glyphUtf8(CodePage::cp437, glyph))
+                return "glyph " + shown.glyph + where();
             if (shown.fg != vgaPalette[attribute & 0x0F]) return "foreground" + where();
             if (shown.bg != vgaPalette[(attribute >> 4) & 0x07]) return "background" + where();
             if (shown.blink != ((attribute & 0x80) != 0)) return "blink" + where();

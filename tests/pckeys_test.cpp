@@ -109,8 +109,10 @@ TEST(PcKeys, EveryBackEndGivesTheSameBytesForTheSameKey) {
     for (const Key& key : everyKey()) {
         ASSERT_FALSE(key.pc.empty()) << key.name;
         EXPECT_EQ(terminalBytes(key.terminal), key.pc) << key.name << " from a terminal";
-        EXPECT_EQ(keyBytes(key.console), key.pc) << key.name << " from the Windows console";
-        EXPECT_EQ(keyBytes(BrowserKey{key.browserName, key.ctrl, key.alt, false}), key.pc)
+        EXPECT_EQ(keyBytes(key.console, CodePage::cp437), key.pc)
+            << key.name << " from the Windows console";
+        EXPECT_EQ(keyBytes(BrowserKey{key.browserName, key.ctrl, key.alt, false}, CodePage::cp437),
+                  key.pc)
             << key.name << " from a browser";
     }
     EXPECT_EQ(altScanCode('1'), 120);

@@ -121,7 +121,7 @@ TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
     std::string dots;
     for (int i = 0; i < 25; ++i) dots += "|" + std::string(80, '.') + "|\n";
     const std::string good = "glyphs\n" + rows + "foreground\n" + dots + "background\n" + dots;
-    ASSERT_TRUE(parsePictureSource(good).picture);
+    ASSERT_TRUE(parsePictureSource(good, CodePage::cp437).picture);
     std::string badColour = dots;
     badColour[5] = 'G';
     std::string badGlyph = rows;
@@ -146,7 +146,7 @@ TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        const PictureSource source = parsePictureSource(c.source);
+        const PictureSource source = parsePictureSource(c.source, CodePage::cp437);
         EXPECT_FALSE(source.picture.has_value()) << c.problem;
         EXPECT_EQ(source.problem, c.problem);
         EXPECT_EQ(source.line, c.line) << c.problem;
@@ -156,7 +156,7 @@ TEST(ScreenImage, PictureSourcesThatAreWrongSayWhere) {
     std::string saved = "\xEF\xBB\xBF" + good;
     for (size_t at = 0; (at = saved.find('\n', at)) != std::string::npos; at += 2)
         saved.insert(at, "\r");
-    const PictureSource windowsSaved = parsePictureSource(saved);
+    const PictureSource windowsSaved = parsePictureSource(saved, CodePage::cp437);
     EXPECT_TRUE(windowsSaved.picture.has_value()) << windowsSaved.problem;
 }
 
@@ -168,18 +168,19 @@ TEST(ScreenImage, AMenuPictureMustShowItsChoices) {
         white += "|" + std::string(80, 'F') + "|\n";
         black += "|" + std::string(80, '0') + "|\n";
     }
-    PictureSource source =
-        parsePictureSource("glyphs\n" + rows + "foreground\n" + white + "background\n" + black);
+    PictureSource source = parsePictureSource(
+        "glyphs\n" + rows + "foreground\n" + white + "background\n" + black, CodePage::cp437);
     ASSERT_TRUE(source.picture.has_value());
     EXPECT_EQ(menuPictureProblem(source),
               "row 18 shows nothing in columns 27 to 54, where the menu shows its choices");
     EXPECT_EQ(source.line, 19);
     EXPECT_EQ(source.col, 28);
     // Black on black shows nothing either.
-    PictureSource unseen =
-        parsePictureSource("glyphs\n" + rows + "foreground\n" + black + "background\n" + black);
+    PictureSource unseen = parsePictureSource(
+        "glyphs\n" + rows + "foreground\n" + black + "background\n" + black, CodePage::cp437);
     EXPECT_NE(menuPictureProblem(unseen).find("row 17 shows nothing"), std::string::npos);
-    PictureSource menu = parsePictureSource(readFile(std::string(DATA_DIR) + "/menuscreen.txt"));
+    PictureSource menu =
+        parsePictureSource(readFile(std::string(DATA_DIR) + "/menuscreen.txt"), CodePage::cp437);
     EXPECT_EQ(menuPictureProblem(menu), "");
 }
 
@@ -204,12 +205,14 @@ TEST(ScreenImage, FarewellLinesAreCheckedAsTheyAreCoded) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        const FarewellSource farewell = parseFarewell(c.line);
+        const FarewellSource farewell = parseFarewell(c.line, CodePage::cp437);
         EXPECT_EQ(farewell.coded, c.coded) << c.line;
         EXPECT_EQ(farewell.col, c.col) << c.line;
         EXPECT_EQ(farewell.problem, c.problem) << c.line;
         if (c.problem.empty()) {
-            EXPECT_EQ(parseFarewell(farewellText(farewell.coded)).coded, farewell.coded);
+            EXPECT_EQ(
+                parseFarewell(farewellText(farewell.coded, CodePage::cp437), CodePage::cp437).coded,
+                farewell.coded);
         }
     }
 }

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
 #include "tests/support/files.h"
@@ -109,6 +109,96 @@ TEST_F(ToolTest, TextToViewerAndBackIsTheSameText) {
               "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9\n");
 }
 
+// What the viewer's picture region carries, read from its file.
+CarriedPictures carriedBy(const std::string& viewer, std::string& region) {
+    const std::string bytes = readFile(viewer);
+    const std::string marker(PICTURE_REGION_MARKER, pictureRegionMarkerSize);
+    region =
+        bytes.substr(bytes.find(marker) + marker.size() - pictureRegionSize, pictureRegionSize);
+    CarriedPictures carried;
+    EXPECT_TRUE(readPictureRegion(reinterpret_cast<const uint8_t*>(region.data()), carried));
+    return carried;
+}
+
+// A text in another European script gets the code page that has its letters, says so, and
+// comes back letter for letter; a page given that lacks them is refused, or stands in.
+TEST_F(ToolTest, EachScriptGetsTheCodePageOfItsLetters) {
+    const struct {
+        std::string file;
+        CodePage page;
+    } cases[] = {
+        {"polish.txt", CodePage::cp852},  {"czech.txt", CodePage::cp852},
+        {"german.txt", CodePage::cp850},  {"turkish.txt", CodePage::cp857},
+        {"russian.txt", CodePage::cp866}, {"greek.txt", CodePage::cp737},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(LANGUAGES_DIR) + "/" + c.file;
+        const std::string number = std::to_string(static_cast<int>(c.page));
+        const Ran made = docpack({text, "-o", path("viewer"), "--base", VIEWER});
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_NE(made.err.find(": code page " + number + " ("), std::string::npos) << made.err;
+        EXPECT_NE(made.err.find("which has every character; 437 would lack"), std::string::npos)
+            << made.err;
+        EXPECT_EQ(docpack({"--extract", path("viewer")}).out, readFile(text)) << c.file;
+        std::string region;
+        EXPECT_EQ(carriedBy(path("viewer"), region).codePage, c.page) << c.file;
+        const Ran checked = docpack({"--check", text});
+        EXPECT_NE(checked.out.find("  code page     " + number + " ("), std::string::npos);
+    }
+    const std::string russian = std::string(LANGUAGES_DIR) + "/russian.txt";
+    const Ran refused = docpack({"--codepage=437", russian, "-o", path("ru"), "--base", VIEWER});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+              russian +
+                  ":1:1: character U+041F '\xD0\x9F' has no code page 437 form (2 times, the first "
+                  "here)");
+    EXPECT_FALSE(fs::exists(path("ru")));
+    const std::string polish = std::string(LANGUAGES_DIR) + "/polish.txt";
+    const Ran flattened =
+        docpack({"--codepage", "437", polish, "-o", path("pl"), "--base", VIEWER});
+    ASSERT_EQ(flattened.status, 0) << flattened.err;
+    EXPECT_NE(flattened.err.find(polish + ": replaced U+0142 '\xC5\x82' with 'l', 9 times"),
+              std::string::npos)
+        << flattened.err;
+    EXPECT_EQ(docpack({"--codepage=1250", polish, "--check"}).err,
+              "docpack: --codepage takes 437, 850, 852, 857, 866 or 737, not 1250; see docpack "
+              "--help\n");
+}
+
+// The fields are told as the text is: what stands in for what in the title and the by-line.
+TEST_F(ToolTest, TheTitleAndTheByLineAreToldTheirStandIns) {
+    const Ran made = docpack({file("doc.txt", "plain\n"),
+                              "--title=\xC5\x81\xC3\xB3"
+                              "d\xC5\xBA",
+                              "--author=\xC5\x81ukasz", "-o", path("viewer"), "--base", VIEWER});
+    ASSERT_EQ(made.status, 0) << made.err;
+    // The title and the by-line are part of the viewer: their letters choose its page.
+    std::string region;
+    EXPECT_EQ(carriedBy(path("viewer"), region).codePage, CodePage::cp852);
+    const Ran in437 = docpack({file("doc.txt", "plain\n"), "--codepage=437",
+                               "--title=\xC5\x81\xC3\xB3"
+                               "d\xC5\xBA",
+                               "-o", path("v437"), "--base", VIEWER});
+    EXPECT_EQ(in437.err,
+              "--title: replaced U+0141 '\xC5\x81' with 'L', 1 time\n"
+              "--title: replaced U+017A '\xC5\xBA' with 'z', 1 time\n");
+}
+
+// A text that code page 437 carries makes the viewer it always made: no entry follows the
+// farewell, so that the region is byte for byte what it was before there were other pages.
+TEST_F(ToolTest, ACodePage437ViewerCarriesNoPage) {
+    ASSERT_EQ(docpack({file("doc.txt", "caf\xC3\xA9 \xE2\x94\x80\n"), "-o", path("viewer"),
+                       "--base", VIEWER})
+                  .status,
+              0);
+    std::string region;
+    const CarriedPictures carried = carriedBy(path("viewer"), region);
+    EXPECT_EQ(carried.codePage, CodePage::cp437);
+    const size_t end = static_cast<size_t>(carried.farewell - region.data()) +
+                       std::char_traits<char>::length(carried.farewell) + 1;
+    EXPECT_EQ(region.find_first_not_of('\0', end), sealOffset);
+}
+
 TEST_F(ToolTest, AStampedViewerDiffersFromItsBaseOnlyInTheRegion) {
     ASSERT_EQ(docpack({file("doc.txt", "hello\n"), "-o", path("viewer"), "--base", VIEWER}).status,
               0);
@@ -189,6 +279,7 @@ TEST_F(ToolTest, CheckSaysWhatAViewerWouldCarry) {
               path("doc.txt") +
                   ":\n  lines         3\n  empty lines   1\n  longest line  5 characters (line 3)\n"
                   "  blob          29 bytes\n  room left     65,507 of 65,536 bytes\n"
+                  "  code page     437 (United States), which has every character\n"
                   "  title         one\n"
                   "  menu picture  made for the text\n"
                   "  closing       made for the text\n"

@@ -61,7 +61,7 @@ TEST(WebPage, KeyboardEventsBecomePcKeyBytes) {
         {key("1", true), ""},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(keyBytes(c.key), c.bytes) << c.key.key;
+    for (const Case& c : cases) EXPECT_EQ(keyBytes(c.key, CodePage::cp437), c.bytes) << c.key.key;
 }
 
 // The menu as the program draws it: a tap on the selected choice runs it, one on the other
@@ -171,9 +171,9 @@ TEST(WebPage, AShiftMovesThePixelsAndDrawsOnlyTheOpenedRow) {
 TEST(WebPage, RowsAndPrintedBytesBecomeTheirGlyphs) {
     std::vector<uint8_t> page(4000, 0);
     page[160] = 0xC9, page[162] = 'H', page[164] = 0x01;
-    const std::string row = rowText(page.data(), 1);
+    const std::string row = rowText(page.data(), 1, CodePage::cp437);
     EXPECT_EQ(row, "\xE2\x95\x94H\xE2\x98\xBA" + std::string(77, ' '));  // ╔H☺, then blanks
-    EXPECT_EQ(printViewText("\rfirst\n\r\xC4\xC4 box\n\r\f"),
+    EXPECT_EQ(printViewText("\rfirst\n\r\xC4\xC4 box\n\r\f", CodePage::cp437),
               "first\n\xE2\x94\x80\xE2\x94\x80 box\n");
 }
 

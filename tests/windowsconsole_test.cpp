@@ -41,13 +41,14 @@ TEST(WindowsConsole, KeyRecordsBecomePcKeyBytes) {
     };
     // clang-format on
     for (const Case& c : cases)
-        EXPECT_EQ(keyBytes(c.key), c.bytes) << c.key.virtualKey << " " << int(c.key.character);
+        EXPECT_EQ(keyBytes(c.key, CodePage::cp437), c.bytes)
+            << c.key.virtualKey << " " << int(c.key.character);
     ConsoleKey released = key(0x26, 72, 0);
     released.down = false;
-    EXPECT_EQ(keyBytes(released), "");
+    EXPECT_EQ(keyBytes(released, CodePage::cp437), "");
     ConsoleKey held = key(0x28, 80, 0);
     held.repeat = 3;
-    EXPECT_EQ(keyBytes(held), ext(80) + ext(80) + ext(80));
+    EXPECT_EQ(keyBytes(held, CodePage::cp437), ext(80) + ext(80) + ext(80));
 }
 
 TEST(WindowsConsole, ThePageBecomesConsoleCells) {
@@ -56,7 +57,7 @@ TEST(WindowsConsole, ThePageBecomesConsoleCells) {
     page[2] = 0x18, page[3] = 0x07;  // ↑
     page[4] = 0xB0, page[5] = 0x9C;  // ░, blinking light red on blue
     std::vector<ConsoleCell> cells(2000);
-    pageToConsoleCells(page.data(), 2000, cells.data());
+    pageToConsoleCells(page.data(), 2000, cells.data(), CodePage::cp437);
     EXPECT_EQ(cells[0].glyph, u'A');
     EXPECT_EQ(cells[0].attributes, 0x1E);  // the same bits: yellow on blue
     EXPECT_EQ(cells[1].glyph, 0x2191);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/core/core.h"
 #include "platform/printing/spooler.h"
 #include "platform/web/pagecodec.h"
@@ -48,7 +49,7 @@ SpoolerStep spoolerWrite(const char*& bytes, size_t& length) {
 
 SpoolerStep spoolerFinish() {
     if (job.dialogAtMs < 0) {
-        setPrintView(printViewText(job.printed).c_str());
+        setPrintView(printViewText(job.printed, adapterCodePage).c_str());
         job.printed.clear();
         job.dialogAtMs = clockMs() + cancelMomentMs;
     }

@@ -86,6 +86,7 @@ Arrived pumpInput(int64_t deadlineMs, Watched watched) {
         const ssize_t n = read(term.session.inFd, bytes, sizeof bytes);
         // The terminal hung up or its descriptor failed: nothing can be shown or read any more.
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) endScreenLost();
+        term.decoder.codePage = adapterCodePage;
         if (n > 0)
             decodeInput(term.decoder, std::string_view(bytes, static_cast<size_t>(n)), clockMs(),
                         decoded);
@@ -170,6 +171,8 @@ ScreenSize openScreen() {
 }
 
 void presentFrame(const Frame& frame) {
+    // The program sets its page once it has read its pictures, after the first words.
+    term.options.codePage = adapterCodePage;
     term.frame.clear();
     encodeFrame(term.shown, frame, term.options, term.frame);
     if (!term.frame.empty()) send(term.frame);

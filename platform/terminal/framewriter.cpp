@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "platform/console.h"
 
 namespace {
@@ -370,7 +370,8 @@ uint32_t glyphsOfFour(const uint8_t* cell) {
 // Writes cells first..last of one page row, sending runs of equal cells with REP. The glyphs
 // of one colour gather in a buffer, so that the frame grows once per colour, not per cell.
 void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, int pageRow,
-               int first, int last, const FrameOptions& options) {
+               int first, int last, const FrameOptions& options,
+               const std::array<Utf8Glyph, 256>& utf8Glyphs) {
     hideCursor(out, screen);
     moveCursor(out, screen, pageLeft(screen) + first, pageTop(screen) + pageRow);
     // Three bytes a glyph at most, and a repeat only where it is shorter than its cells; each
@@ -474,11 +475,11 @@ RowBits differingCells(const uint8_t* shown, const uint8_t* want) {
 // A known row is written where it differs, a span running on over gaps of up to mergeGap
 // unchanged cells; an unknown row is written whole.
 void writeRow(std::string& out, TerminalScreen& screen, const Frame& frame, int pageRow,
-              const FrameOptions& options) {
+              const FrameOptions& options, const std::array<Utf8Glyph, 256>& utf8Glyphs) {
     const uint8_t* want = frame.page + 2 * pageCols * pageRow;
     const uint8_t* shown = frame.before[static_cast<size_t>(pageRow)];
     if (shown == nullptr) {
-        writeSpan(out, screen, want, pageRow, 0, pageCols - 1, options);
+        writeSpan(out, screen, want, pageRow, 0, pageCols - 1, options, utf8Glyphs);
     } else {
         // A span runs from a change over the unchanged cells between changes, as long as
         // there are at most mergeGap of them; the cells past the row count as unchanged, so
@@ -492,7 +493,7 @@ void writeRow(std::string& out, TerminalScreen& screen, const Frame& frame, int 
                 end = firstSet(unchanged, next);
                 next = firstSet(differing, end);
             }
-            writeSpan(out, screen, want, pageRow, first, end - 1, options);
+            writeSpan(out, screen, want, pageRow, first, end - 1, options, utf8Glyphs);
             first = next;
         }
     }
@@ -528,8 +529,9 @@ void encodeFrame(TerminalScreen& screen, const Frame& frame, const FrameOptions&
     if (frame.repaint) resetScreen(screen, screen.cols, screen.rows);
     for (const RowShift& shift : frame.shifts) applyShift(out, screen, shift);
     if (!screen.surroundShown) showSurround(out, screen, options);
+    const std::array<Utf8Glyph, 256>& utf8Glyphs = utf8GlyphsOf(options.codePage);
     for (uint32_t rows = frame.changedRows; rows != 0; rows &= rows - 1)
-        writeRow(out, screen, frame, std::countr_zero(rows), options);
+        writeRow(out, screen, frame, std::countr_zero(rows), options, utf8Glyphs);
     const int cursorCol = pageLeft(screen) + frame.cursor.col - 1;
     const int cursorRow = pageTop(screen) + frame.cursor.row - 1;
     if (frame.cursor.visible) {
@@ -581,7 +583,7 @@ std::string encodeFinalText(const std::vector<FinalRow>& rows, const FrameOption
                 attribute = row.attributes[col];
                 out += attributeSgr(row.attributes[col], options);
             }
-            out += glyphUtf8(row.glyphs[col]);
+            out += glyphUtf8(options.codePage, row.glyphs[col]);
         }
         out += "\x1b[0m\r\n";
     }

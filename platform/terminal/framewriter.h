@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/codepages.h"
 #include "platform/core/frame.h"
 #include "platform/finaltext.h"
 
@@ -24,8 +25,9 @@ enum class ColourDepth : uint8_t {
 
 struct FrameOptions {
     ColourDepth colours = ColourDepth::trueColor;
-    bool repeat = true;         // REP (CSI n b) for runs of equal ASCII cells
-    bool synchronized = false;  // wrap each frame in mode 2026
+    bool repeat = true;                   // REP (CSI n b) for runs of equal ASCII cells
+    bool synchronized = false;            // wrap each frame in mode 2026
+    CodePage codePage = CodePage::cp437;  // what the cells' glyph bytes are
 };
 
 // What the terminal itself is in beyond the page's cells, which the core's frames bring.

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/codepages.h"
+
 // A lone ESC is told from the start of a sequence by the silence after it: the few
 // milliseconds in which the rest of a sequence the terminal sent at once arrives. A sequence
 // begun and not ended yet waits longer for the rest of it.
@@ -46,6 +48,7 @@ struct InputDecoder {
     // The terminal reports keys in the keyboard protocol: the Esc key comes as a report, and
     // an ESC alone is only ever the start of a sequence.
     bool keyReports = false;
+    CodePage codePage = CodePage::cp437;  // what a typed character becomes
 };
 
 void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, DecodedInput& out);

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/core/core.h"
@@ -92,7 +92,8 @@ void takeEvents(Arrived& arrived) {
     double value = 0;
     for (int kind; (kind = takeEvent(key, sizeof key, &flags, &value, &deltaMode)) != 0;) {
         if (kind == 1)
-            arrived.keys += keyBytes({key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0});
+            arrived.keys += keyBytes({key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0},
+                                     adapterCodePage);
         else if (kind == 3)
             arrived.keys += tapKeys(textPage, flags, deltaMode);
         else
@@ -112,7 +113,8 @@ ScreenSize openScreen() {
 void presentFrame(const Frame& frame) {
     std::string rows;
     for (int row = 0; row < 25; ++row) {
-        if ((frame.changedRows & (uint32_t{1} << row)) != 0) rows += rowText(frame.page, row);
+        if ((frame.changedRows & (uint32_t{1} << row)) != 0)
+            rows += rowText(frame.page, row, adapterCodePage);
         rows += "\n";
     }
     static_assert(sizeof(RowShift) == 3 * sizeof(int32_t) && std::is_standard_layout_v<RowShift>);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "platform/console.h"
 #include "platform/pckeys.h"
 
@@ -53,9 +53,9 @@ constexpr ControlName controlKeys[] = {{"Escape", 27}, {"Enter", 13}, {"Backspac
 
 }  // namespace
 
-std::string rowText(const uint8_t* page, int row) {
+std::string rowText(const uint8_t* page, int row, CodePage codePage) {
     std::string text;
-    for (int col = 0; col < 80; ++col) text += glyphUtf8(page[2 * (row * 80 + col)]);
+    for (int col = 0; col < 80; ++col) text += glyphUtf8(codePage, page[2 * (row * 80 + col)]);
     return text;
 }
 
@@ -63,7 +63,7 @@ std::string rowText(const uint8_t* page, int row) {
 // browsers report as Ctrl and Alt, and macOS's Option make @ [ ] { } | ~ \ on many layouts),
 // but for Ctrl with a letter, the PC's control byte, and Alt with a letter or digit, its Alt
 // scan code.
-std::string keyBytes(const BrowserKey& key) {
+std::string keyBytes(const BrowserKey& key, CodePage codePage) {
     for (const BrowserName& named : browserKeys)
         if (named.key == key.key) return extendedKey(named.scan);
     if (key.key == "Tab" && key.shift) return extendedKey(Scan::shiftTab);
@@ -78,7 +78,7 @@ std::string keyBytes(const BrowserKey& key) {
     if (key.alt && !key.ctrl && altScanCode(ascii) >= 0)
         return extendedKey(static_cast<Scan>(altScanCode(ascii)));
     if (key.ctrl && !key.alt) return "";
-    const int byte = printableByteOf(ch);
+    const int byte = printableByteOf(codePage, ch);
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
 
@@ -124,13 +124,13 @@ int verticalMotion(PointerTracker& tracker, const PointerEvent& event) {
     return event.kind == PointerKind::touchMove ? -moved : moved;
 }
 
-std::string printViewText(std::string_view printerBytes) {
+std::string printViewText(std::string_view printerBytes, CodePage codePage) {
     std::string text;
     for (const char byte : printerBytes) {
         if (byte == '\n')
             text += '\n';
         else if (byte != '\r' && byte != '\f')
-            text += glyphUtf8(static_cast<uint8_t>(byte));
+            text += glyphUtf8(codePage, static_cast<uint8_t>(byte));
     }
     return text;
 }

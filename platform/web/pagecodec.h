@@ -9,19 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "data/codepages.h"
 #include "platform/core/frame.h"
 
 // Row row (0-24) of the page as UTF-8, one glyph a cell: what a screen reader reads.
-std::string rowText(const uint8_t* page, int row);
+std::string rowText(const uint8_t* page, int row, CodePage codePage);
 
 // A KeyboardEvent's fields.
 struct BrowserKey {
     std::string_view key;  // "F1", "ArrowUp", "Escape", "a", "é", ...
     bool ctrl, alt, shift;
 };
-// The PC's key bytes for a key pressed: a code page 437 byte, or 0 and a scan code; empty for
-// a key the program does not know.
-std::string keyBytes(const BrowserKey& key);
+// The PC's key bytes for a key pressed: a byte of the code page, or 0 and a scan code; empty
+// for a key the program does not know.
+std::string keyBytes(const BrowserKey& key, CodePage codePage);
 
 // The keys a tap on cell (col, row) (1-based) stands for: on the main menu's choices (columns
 // 27 to 54 of rows 17 and 18), the one selected runs (Enter) and the other is selected (Up or
@@ -42,6 +43,6 @@ struct PointerTracker {
 // finger drags the text, so moving it up moves on in the document.
 int verticalMotion(PointerTracker& tracker, const PointerEvent& event);
 
-// What the printer was given, as the print view shows it: code page 437's glyphs, a line
+// What the printer was given, as the print view shows it: the code page's glyphs, a line
 // break for each line feed; carriage returns and form feeds only move the paper.
-std::string printViewText(std::string_view printerBytes);
+std::string printViewText(std::string_view printerBytes, CodePage codePage);

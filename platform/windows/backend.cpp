@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "platform/backend.h"
 #include "platform/cleanup.h"
 #include "platform/console.h"
@@ -157,6 +157,7 @@ void ownConsole() {
 void presentAsTerminal(Console& c, const Frame& frame) {
     FrameOptions options;
     options.repeat = false;  // not every console that takes the sequences repeats
+    options.codePage = adapterCodePage;
     c.frame.clear();
     encodeFrame(c.terminal, frame, options, c.frame);
     if (c.frame.empty()) return;
@@ -182,7 +183,8 @@ void writeCells(const Console& c, const uint8_t* page, int top, int bottom, int 
     std::array<ConsoleCell, pageCells> cells;
     for (int row = top; row <= bottom; ++row)
         pageToConsoleCells(page + 160 * row + 2 * first, width,
-                           cells.data() + static_cast<size_t>(width * (row - top)));
+                           cells.data() + static_cast<size_t>(width * (row - top)),
+                           adapterCodePage);
     SMALL_RECT rect{static_cast<SHORT>(first), static_cast<SHORT>(top), static_cast<SHORT>(last),
                     static_cast<SHORT>(bottom)};
     WriteConsoleOutputW(c.screen, reinterpret_cast<const CHAR_INFO*>(cells.data()),
@@ -215,7 +217,8 @@ void take(const INPUT_RECORD& record, Arrived& arrived) {
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
         arrived.keys += keyBytes(
             {key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode, key.wVirtualScanCode,
-             static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
+             static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState},
+            adapterCodePage);
     } else if (record.EventType == MOUSE_EVENT) {
         const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
         arrived.motion += verticalMotion(
@@ -352,7 +355,7 @@ void leaveFinalText(const std::vector<FinalRow>& rows) {
             size_t end = col;
             std::wstring run;
             while (end < row.glyphs.size() && row.attributes[end] == row.attributes[col])
-                run += static_cast<wchar_t>(glyphOf(row.glyphs[end++]));
+                run += static_cast<wchar_t>(glyphOf(adapterCodePage, row.glyphs[end++]));
             SetConsoleTextAttribute(con.original, row.attributes[col] & 0x7F);
             DWORD written = 0;
             WriteConsoleW(con.original, run.data(), static_cast<DWORD>(run.size()), &written,

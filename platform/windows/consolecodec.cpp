@@ -1,6 +1,6 @@
 #include "platform/windows/consolecodec.h"
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "platform/pckeys.h"
 
 namespace {
@@ -26,13 +26,13 @@ constexpr uint16_t virtualEscape = 0x1B, virtualTab = 0x09;
 
 }  // namespace
 
-void pageToConsoleCells(const uint8_t* page, int count, ConsoleCell* cells) {
+void pageToConsoleCells(const uint8_t* page, int count, ConsoleCell* cells, CodePage codePage) {
     for (int i = 0; i < count; ++i)
-        cells[i] = {static_cast<uint16_t>(glyphOf(page[2 * i])),
+        cells[i] = {static_cast<uint16_t>(glyphOf(codePage, page[2 * i])),
                     static_cast<uint16_t>(page[2 * i + 1] & 0x7F)};
 }
 
-std::string keyBytes(const ConsoleKey& key) {
+std::string keyBytes(const ConsoleKey& key, CodePage codePage) {
     if (!key.down) return "";
     std::string one;
     const bool alt = (key.controlState & (leftAlt | rightAlt)) != 0;
@@ -52,7 +52,7 @@ std::string keyBytes(const ConsoleKey& key) {
     } else if (key.character != 0 && key.character < 0x20) {
         one = std::string(1, static_cast<char>(key.character));  // Ctrl+X is 24, as on a PC
     } else if (key.character != 0) {
-        const int byte = printableByteOf(key.character);
+        const int byte = printableByteOf(codePage, key.character);
         if (byte >= 0) one = std::string(1, static_cast<char>(byte));
     }
     std::string bytes;

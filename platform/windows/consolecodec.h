@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "data/codepages.h"
+
 // CHAR_INFO's layout: a UTF-16 glyph and the console attributes.
 struct ConsoleCell {
     uint16_t glyph;
@@ -13,10 +15,10 @@ struct ConsoleCell {
     bool operator==(const ConsoleCell&) const = default;
 };
 
-// count cells of the page from page on, in code page 437 glyphs and console colours. The console's
-// colour bits are the adapter's; its bit 7 is a bright background, not blink, so a blinking cell
-// shows steadily in its own background.
-void pageToConsoleCells(const uint8_t* page, int count, ConsoleCell* cells);
+// count cells of the page from page on, in the code page's glyphs and console colours. The
+// console's colour bits are the adapter's; its bit 7 is a bright background, not blink, so a
+// blinking cell shows steadily in its own background.
+void pageToConsoleCells(const uint8_t* page, int count, ConsoleCell* cells, CodePage codePage);
 
 // KEY_EVENT_RECORD's fields.
 struct ConsoleKey {
@@ -27,8 +29,9 @@ struct ConsoleKey {
     char16_t character;  // 0 for a key that types nothing (ESC among them, under wine)
     uint32_t controlState;
 };
-// The PC's key bytes for one key record: each key a code page 437 byte, or 0 and a scan code.
-std::string keyBytes(const ConsoleKey& key);
+// The PC's key bytes for one key record: each key a byte of the code page, or 0 and a scan
+// code.
+std::string keyBytes(const ConsoleKey& key, CodePage codePage);
 
 // MOUSE_EVENT_RECORD's fields.
 struct ConsoleMouse {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 
 Tmux::Tmux(int cols, int rows, const std::string& term)
     : folder("e2e"), dir(folder.path), socket(dir + "/socket") {

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (document.lines) {
         for (const std::string& line : *document.lines)
             if (line.find('\0') != std::string::npos) std::abort();
-        linesAsUtf8(*document.lines);
+        linesAsUtf8(*document.lines, CodePage::cp437);
     } else if (document.problem.empty()) {
         std::abort();
     }

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
 
@@ -32,7 +32,7 @@ std::string renderScreen(const uint8_t* page) {
         attributes += '|';
         for (int col = 0; col < 80; ++col) {
             const uint8_t* cell = page + 2 * (row * 80 + col);
-            glyphs += glyphUtf8(cell[0]);
+            glyphs += glyphUtf8(adapterCodePage, cell[0]);
             auto [it, added] = symbolOf.try_emplace(
                 cell[1], symbols[std::min(symbolOf.size(), symbols.size() - 1)]);
             if (added) {

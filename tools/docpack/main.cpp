@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "data/documentregion.h"
 #include "platform/files.h"
 #include "platform/posixio.h"
+#include "tools/docpack/codepagechoice.h"
 #include "tools/docpack/hostfiles.h"
 #include "tools/docpack/options.h"
 #include "tools/docpack/packing.h"
@@ -102,28 +103,43 @@ ViewerImage readViewer(const std::string& path, const Target* expected = nullptr
     return *viewer;
 }
 
-// The text, converted as it is read: reading stops where the viewers could carry no more,
-// and goes on only to count how large the text is.
-ConvertedDocument documentOf(const Arguments& args) {
+// The text as read: whole, unless it is larger than a text is counted, past which only its
+// being larger is known.
+struct ReadText {
+    std::string bytes;
+    bool endUnknown = false;
+};
+
+ReadText textOf(const Arguments& args) {
     const bool fromStandardInput = args.input == "-";
     const OpenedFile file =
         fromStandardInput ? OpenedFile{standardInput} : openForReading(args.input, false);
     if (file.error != 0) fail(args.input + ": " + std::strerror(file.error));
     if (file.kind == FileKind::directory) fail(args.input + ": " + std::strerror(EISDIR));
-    TextConverter converter;
-    converter.options = args.options;
+    ReadText text;
     char buffer[65536];
     for (;;) {
         const long n = readSome(file.fd, buffer, sizeof buffer);
         if (n < 0) fail(systemError(shownName(args.input)));
         if (n == 0) break;
-        feedText(converter, std::string_view(buffer, static_cast<size_t>(n)));
-        if (converter.stopped && converter.textBytes >= largestTextCounted) {
-            converter.endUnknown = true;
+        text.bytes.append(buffer, static_cast<size_t>(n));
+        if (text.bytes.size() >= largestTextCounted) {
+            text.endUnknown = true;
             break;
         }
     }
     closeFile(file.fd);
+    return text;
+}
+
+// The text converted: the conversion stops where the viewers could carry no more, and what
+// it read on only counts how large the text is.
+ConvertedDocument documentOf(const Arguments& args, const ReadText& text, CodePage page) {
+    TextConverter converter;
+    converter.options = args.options;
+    converter.options.codePage = page;
+    feedText(converter, text.bytes);
+    converter.endUnknown = text.endUnknown && converter.stopped;
     ConvertedDocument document = finishText(converter);
     const std::string name = shownName(args.input);
     std::cerr << replacementReport(name, document) << problemReport(name, document);
@@ -131,9 +147,56 @@ ConvertedDocument documentOf(const Arguments& args) {
     return document;
 }
 
-std::vector<uint8_t> packedPicture(const std::string& path, bool isMenu) {
-    PictureSource source =
-        parsePictureSource(asText(readWhole(path, largestSource, "picture source")));
+// Everything a viewer is to carry, as the author gave it: what the code page is chosen by.
+struct AuthorsWork {
+    ReadText text;
+    std::string menu, closing;  // picture sources
+};
+
+AuthorsWork authorsWorkOf(const Arguments& args) {
+    AuthorsWork work{textOf(args), "", ""};
+    if (!args.menu.empty())
+        work.menu = asText(readWhole(args.menu, largestSource, "picture source"));
+    if (!args.closing.empty())
+        work.closing = asText(readWhole(args.closing, largestSource, "picture source"));
+    return work;
+}
+
+// A picture source's characters, its comment lines left out.
+void countPictureCharacters(CharacterCensus& census, std::string_view source) {
+    for (size_t start = 0; start < source.size();) {
+        const size_t end = std::min(source.find('\n', start), source.size());
+        if (source[start] != '#') countCharacters(census, source.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// The page given, or the one that carries the work with the fewest stand-ins; said on the
+// report where it is not the PC's own.
+CodePageChoice codePageFor(const Arguments& args, const AuthorsWork& work) {
+    CharacterCensus census;
+    if (args.options.cp437)
+        countCp437Characters(census, work.text.bytes);
+    else
+        countCharacters(census, work.text.bytes);
+    for (const std::optional<std::string>* field : {&args.title, &args.author, &args.farewell})
+        if (*field) countCharacters(census, **field);
+    countPictureCharacters(census, work.menu);
+    countPictureCharacters(census, work.closing);
+    CodePageChoice choice = chooseCodePage(census);
+    if (args.codePage) choice.page = *args.codePage;
+    return choice;
+}
+
+std::string choiceText(const Arguments& args, const CodePageChoice& choice) {
+    if (!args.codePage) return choiceReport(choice);
+    return "code page " + std::to_string(static_cast<int>(choice.page)) + " (" +
+           std::string(codePageRegion(choice.page)) + "), as --codepage gives it";
+}
+
+std::vector<uint8_t> packedPicture(const std::string& path, const std::string& text, bool isMenu,
+                                   CodePage page) {
+    PictureSource source = parsePictureSource(text, page);
     if (source.picture && isMenu) source.problem = menuPictureProblem(source);
     if (!source.picture || !source.problem.empty()) {
         std::cerr << path << ":" << source.line << ":" << source.col << ": " << source.problem
@@ -143,10 +206,11 @@ std::vector<uint8_t> packedPicture(const std::string& path, bool isMenu) {
     return encodePicture(*source.picture);
 }
 
-Authoring authoringOf(const Arguments& args) {
+Authoring authoringOf(const Arguments& args, const AuthorsWork& work, CodePage page) {
     Authoring authoring{args.title, args.author, args.farewell, std::nullopt, std::nullopt};
-    if (!args.menu.empty()) authoring.menu = packedPicture(args.menu, true);
-    if (!args.closing.empty()) authoring.closing = packedPicture(args.closing, false);
+    if (!args.menu.empty()) authoring.menu = packedPicture(args.menu, work.menu, true, page);
+    if (!args.closing.empty())
+        authoring.closing = packedPicture(args.closing, work.closing, false, page);
     return authoring;
 }
 
@@ -244,13 +308,19 @@ void pack(const Arguments& args) {
     if (!args.menu.empty()) inputs.files.push_back({args.menu, "the menu picture"});
     if (!args.closing.empty()) inputs.files.push_back({args.closing, "the closing picture"});
     if (!args.options.split) inputs.refuseAsOutput(args.output);
-    const Authoring authoring = authoringOf(args);
-    const ConvertedDocument text = documentOf(args);
+    const AuthorsWork work = authorsWorkOf(args);
+    const CodePageChoice choice = codePageFor(args, work);
+    const Authoring authoring = authoringOf(args, work, choice.page);
+    const ConvertedDocument text = documentOf(args, work.text, choice.page);
     const ViewerImage viewer = readViewer(base, target);
-    std::string problem;
+    std::string problem, told;
     const auto plans =
-        planViewers(text, authoring, fallbackTitle(args), args.options.split, problem);
+        planViewers(text, authoring, fallbackTitle(args), args.options.split, problem, told);
     if (!plans) fail(problem);
+    std::cerr << told;
+    if (choice.page != CodePage::cp437)
+        std::cerr << "docpack: " << shownName(args.input) << ": " << choiceText(args, choice)
+                  << "\n";
     std::vector<std::string> names;
     for (size_t i = 0; i < plans->size(); ++i)
         names.push_back(plans->size() == 1 && !args.options.split ? args.output
@@ -275,13 +345,16 @@ void describePicture(const char* what, const std::string& source,
 }
 
 void check(const Arguments& args) {
-    const Authoring authoring = authoringOf(args);
-    const ConvertedDocument text = documentOf(args);
+    const AuthorsWork work = authorsWorkOf(args);
+    const CodePageChoice choice = codePageFor(args, work);
+    const Authoring authoring = authoringOf(args, work, choice.page);
+    const ConvertedDocument text = documentOf(args, work.text, choice.page);
     const std::vector<std::string>& lines = text.lines;
-    std::string problem;
+    std::string problem, told;
     const auto plans =
-        planViewers(text, authoring, fallbackTitle(args), args.options.split, problem);
+        planViewers(text, authoring, fallbackTitle(args), args.options.split, problem, told);
     if (!plans) fail(problem);
+    std::cerr << told;
     size_t empty = 0, longest = 0, longestAt = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         empty += lines[i].empty();
@@ -302,12 +375,12 @@ void check(const Arguments& args) {
                   << "  room left     " << withThousands(maxBlobSize - bytes) << " of "
                   << withThousands(maxBlobSize) << " bytes\n";
     }
-    std::string title;
-    for (const char byte : plans->front().title) title += glyphUtf8(static_cast<uint8_t>(byte));
-    std::cout << "  title         " << title << "\n";
+    std::cout << "  code page     " << choiceText(args, choice).substr(10) << "\n"
+              << "  title         " << codedAsUtf8(plans->front().title, choice.page) << "\n";
     describePicture("menu picture  ", args.menu, authoring.menu);
     describePicture("closing       ", args.closing, authoring.closing);
-    std::cout << "  farewell      \"" << farewellText(plans->front().pictures.farewell) << "\"\n";
+    std::cout << "  farewell      \"" << farewellText(plans->front().pictures.farewell, choice.page)
+              << "\"\n";
     finishOutput();
 }
 
@@ -316,7 +389,10 @@ void extract(const Arguments& args) {
     const ReadDocument document =
         readBlob(viewer.bytes.data() + viewer.documentRegion, documentRegionSize);
     if (!document.lines) fail(shownName(args.input) + ": " + document.problem);
-    std::cout << linesAsUtf8(*document.lines);
+    const std::optional<ViewerPictures> pictures =
+        readPictures(viewer.bytes.data() + viewer.pictureRegion);
+    if (!pictures) fail(shownName(args.input) + ": its picture region is damaged");
+    std::cout << linesAsUtf8(*document.lines, pictures->codePage);
     finishOutput();
 }
 
@@ -358,14 +434,14 @@ void writePictures(const Arguments& args) {
              " there already: not overwritten (--force overwrites)");
     }
     for (const auto& source : sources) {
-        std::string text = farewellText(pictures->farewell) + "\n";
+        std::string text = farewellText(pictures->farewell, pictures->codePage) + "\n";
         if (source.packed != nullptr) {
             int blinking = 0;
             const Picture picture = unpackPicture(*source.packed, blinking);
             if (blinking > 0)
                 std::cerr << "docpack: " << source.file << ": " << blinking
                           << " blinking cells lose their blink: a source has no blink layer\n";
-            text = pictureSourceText(picture, source.note + heading);
+            text = pictureSourceText(picture, source.note + heading, pictures->codePage);
         }
         ReplacingFile file;
         if (const std::string unsafe = unsafeLinkOnTheWay(source.file); !unsafe.empty())

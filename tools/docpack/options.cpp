@@ -27,7 +27,11 @@ const char docpackUsage[] =
     "  --cp437             TEXT is in code page 437 (DOS), not UTF-8\n"
     "  --wrap[=WIDTH]      fold lines longer than WIDTH (at most and by default 80) at words,\n"
     "                      keeping their indentation\n"
-    "  --strict            refuse what has no code page 437 form instead of standing in for it\n"
+    "  --codepage=N        carry the text in DOS code page N: 437 (the PC's own), 850 (Western\n"
+    "                      Europe), 852 (Central Europe), 857 (Turkish), 866 (Cyrillic) or\n"
+    "                      737 (Greek); by default the one that has the most of its characters\n"
+    "  --strict            refuse what the code page has no form for instead of standing in\n"
+    "                      for it\n"
     "  --split             a text too large for one viewer makes several, VIEWER-1, VIEWER-2,\n"
     "                      ... (VIEWER-1.html and so on), each titled \"TITLE (1 of N)\"\n"
     "  --target=TARGET     the machine the viewer is for: linux-x86_64, linux-arm64, windows\n"
@@ -110,6 +114,10 @@ struct Parser {
         for (const OptionalTextOption& o : textOptions)
             if (o.name == name) return value((args.*o.field).emplace());
         if (name == "wrap") return wrap(attached, attachedValue);
+        if (name == "codepage") {
+            std::string number;
+            return value(number) && codePage(number);
+        }
         if (attached) return fail("--" + std::string(name) + " takes no value");
         if (name == "help") return answer = Mode::help, true;
         if (name == "version") return answer = Mode::version, true;
@@ -121,6 +129,14 @@ struct Parser {
         if (name == "split") return args.options.split = true;
         if (name == "force") return args.force = true;
         return fail("unknown option --" + std::string(name));
+    }
+    bool codePage(const std::string& number) {
+        const bool digits = !number.empty() && number.size() <= 4 &&
+                            number.find_first_not_of("0123456789") == std::string::npos;
+        args.codePage = digits ? codePageNumbered(std::stol(number)) : std::nullopt;
+        return args.codePage
+                   ? true
+                   : fail("--codepage takes 437, 850, 852, 857, 866 or 737, not " + number);
     }
     bool wrap(bool given, std::string_view width) {
         args.options.wrapWidth = maxLineLength;
@@ -184,8 +200,8 @@ Arguments parseArguments(int argc, const char* const* argv, std::string& usagePr
         else if (!args.target.empty() && targetNamed(args.target) == nullptr)
             p.fail("no target " + args.target + " (" + targetNames() + ")");
         else if (!withText && (args.options.cp437 || args.options.wrapWidth > 0 ||
-                               args.options.strict || args.options.split))
-            p.fail("--cp437, --wrap, --strict and --split go with a text");
+                               args.options.strict || args.options.split || args.codePage))
+            p.fail("--cp437, --codepage, --wrap, --strict and --split go with a text");
         else if (!withText && (!args.menu.empty() || !args.closing.empty() || args.farewell ||
                                args.title || args.author))
             p.fail("--menu, --closing, --farewell, --title and --author go with a text");

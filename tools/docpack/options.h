@@ -18,7 +18,8 @@ struct Arguments {
     std::string menu, closing;  // picture sources
     std::optional<std::string> farewell, title, author;
     ConvertOptions options;
-    bool force = false;  // --pictures may overwrite what DIR holds
+    std::optional<CodePage> codePage;  // --codepage; else docpack chooses
+    bool force = false;                // --pictures may overwrite what DIR holds
 };
 
 // The arguments, or a usage error: usageProblem says what is wrong, in one line.

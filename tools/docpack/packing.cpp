@@ -1,17 +1,21 @@
 #include "tools/docpack/packing.h"
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "data/pictureregion.h"
+#include "tools/docpack/report.h"
 #include "tools/docpack/split.h"
 #include "tools/docpack/titlepage.h"
 #include "tools/imgpack/imageencoder.h"
 
 namespace {
 
-// A line the author typed (a title, a by-line) in code page 437, with the text's stand-ins.
-std::optional<std::string> oneLine(const std::string& utf8, const char* option,
-                                   std::string& problem) {
-    const ConvertedDocument converted = convertText(utf8);
+// A line the author typed (a title, a by-line) in the code page, with the text's stand-ins,
+// told in told.
+std::optional<std::string> oneLine(const std::string& utf8, const char* option, CodePage page,
+                                   std::string& problem, std::string& told) {
+    ConvertOptions options;
+    options.codePage = page;
+    const ConvertedDocument converted = convertText(utf8, options);
     if (converted.problemCount > 0) {
         problem = std::string(option) + ": " + converted.problems[0].message;
         return std::nullopt;
@@ -20,13 +24,8 @@ std::optional<std::string> oneLine(const std::string& utf8, const char* option,
         problem = std::string(option) + ": one line, please";
         return std::nullopt;
     }
+    told += replacementReport(option, converted);
     return converted.lines.empty() ? "" : converted.lines[0];
-}
-
-std::string utf8Of(std::string_view cp437) {
-    std::string text;
-    for (const char byte : cp437) text += glyphUtf8(static_cast<uint8_t>(byte));
-    return text;
 }
 
 }  // namespace
@@ -34,18 +33,19 @@ std::string utf8Of(std::string_view cp437) {
 std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text,
                                                    const Authoring& authoring,
                                                    std::string_view fallbackTitle, bool split,
-                                                   std::string& problem) {
+                                                   std::string& problem, std::string& told) {
     const std::vector<std::string>& lines = text.lines;
+    const CodePage page = text.codePage;
     std::optional<std::string> title = text.firstLine, author = std::string();
-    if (authoring.title && !(title = oneLine(*authoring.title, "--title", problem)))
+    if (authoring.title && !(title = oneLine(*authoring.title, "--title", page, problem, told)))
         return std::nullopt;
-    if (authoring.author && !(author = oneLine(*authoring.author, "--author", problem)))
+    if (authoring.author && !(author = oneLine(*authoring.author, "--author", page, problem, told)))
         return std::nullopt;
     *title = titleOf({*title});
     if (title->empty()) *title = fallbackTitle;
     std::optional<std::string> farewell;
     if (authoring.farewell) {
-        const FarewellSource coded = parseFarewell(*authoring.farewell);
+        const FarewellSource coded = parseFarewell(*authoring.farewell, page);
         if (!coded.problem.empty()) {
             problem = "--farewell: column " + std::to_string(coded.col) + ": " + coded.problem;
             return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
                          partTitle,
                          {authoring.menu ? *authoring.menu : encodePicture(made.menu),
                           authoring.closing ? *authoring.closing : encodePicture(made.closing),
-                          farewell ? *farewell : made.farewell}});
+                          farewell ? *farewell : made.farewell, page}});
     }
     return plans;
 }
@@ -81,7 +81,6 @@ std::vector<uint8_t> stampViewer(ViewerImage base, const ViewerPlan& plan) {
     // Whatever the sources, both pictures and the farewell are within their limits, and the
     // three together within the region.
     stampPictures(base.bytes, base.pictureRegion, plan.pictures);
-    std::string text;
-    for (const std::string& line : plan.lines) text.append(utf8Of(line)).append("\n");
-    return viewerFile(base, utf8Of(plan.title), text);
+    const CodePage page = plan.pictures.codePage;
+    return viewerFile(base, codedAsUtf8(plan.title, page), linesAsUtf8(plan.lines, page));
 }

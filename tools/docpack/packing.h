@@ -19,21 +19,23 @@ struct Authoring {
     std::optional<std::vector<uint8_t>> menu, closing;   // packed from the author's sources
 };
 
-// One viewer to make: its lines, its title (code page 437) and what its picture region holds.
+// One viewer to make: its lines, its title (in the text's code page) and what its picture
+// region holds.
 struct ViewerPlan {
     std::vector<std::string> lines;
     std::string title;
     ViewerPictures pictures;
 };
 
-// The viewers of the text: one, or with split one for each part, titled "TITLE (1 of N)".
-// The title is the author's, else the text's first line, else fallbackTitle. Nothing, with
-// problem saying what is wrong (in words after "--title: " and the like), when what the
-// author gave cannot be carried.
+// The viewers of the text, in its code page: one, or with split one for each part, titled
+// "TITLE (1 of N)". The title is the author's, else the text's first line, else fallbackTitle.
+// Nothing, with problem saying what is wrong (in words after "--title: " and the like), when
+// what the author gave cannot be carried; told gets what stood in for what in the title and
+// the by-line, as the text's report tells it.
 std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text,
                                                    const Authoring& authoring,
                                                    std::string_view fallbackTitle, bool split,
-                                                   std::string& problem);
+                                                   std::string& problem, std::string& told);
 
 // The base with the plan stamped into it, as the bytes of a viewer's file.
 std::vector<uint8_t> stampViewer(ViewerImage base, const ViewerPlan& plan);

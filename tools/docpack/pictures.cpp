@@ -17,13 +17,14 @@ std::optional<ViewerPictures> readPictures(const uint8_t* region) {
     const auto bytesOf = [](const PackedPicture& picture) {
         return std::vector<uint8_t>(picture.bytes, picture.bytes + picture.length);
     };
-    return ViewerPictures{bytesOf(carried.menu), bytesOf(carried.closing), carried.farewell};
+    return ViewerPictures{bytesOf(carried.menu), bytesOf(carried.closing), carried.farewell,
+                          carried.codePage};
 }
 
 bool stampPictures(std::vector<uint8_t>& image, size_t regionOffset,
                    const ViewerPictures& pictures) {
     const std::vector<uint8_t> content =
-        pictureRegionContent(pictures.menu, pictures.closing, pictures.farewell);
+        pictureRegionContent(pictures.menu, pictures.closing, pictures.farewell, pictures.codePage);
     if (content.size() > pictureRegionRoom) return false;
     const auto region = image.begin() + static_cast<ptrdiff_t>(regionOffset);
     std::fill(region, region + static_cast<ptrdiff_t>(pictureRegionRoom), uint8_t{0});

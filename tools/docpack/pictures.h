@@ -11,8 +11,9 @@
 #include "tools/imgpack/imageencoder.h"
 
 struct ViewerPictures {
-    std::vector<uint8_t> menu, closing;  // packed
-    std::string farewell;                // coded, code page 437
+    std::vector<uint8_t> menu, closing;   // packed
+    std::string farewell;                 // coded
+    CodePage codePage = CodePage::cp437;  // of the pictures, the farewell and the document
 };
 
 RegionSearch findPictureRegion(const std::vector<uint8_t>& image);

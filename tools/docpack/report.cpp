@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ std::string replacementReport(std::string_view file, const ConvertedDocument& do
         if (replacement.by.empty()) {
             out += "removed " + codeOf(replacement.ch) + ", which shows nothing of its own";
         } else {
-            std::string glyph, by;
+            std::string glyph;
             appendUtf8(glyph, replacement.ch);
-            for (const char byte : replacement.by) by += glyphUtf8(static_cast<uint8_t>(byte));
+            const std::string by = codedAsUtf8(replacement.by, document.codePage);
             out.append("replaced ").append(codeOf(replacement.ch)).append(" '").append(glyph);
             out.append("' with '").append(by).append("'");
         }

@@ -1,11 +1,15 @@
 #pragma once
-// What stands in for a character that code page 437 lacks, where something obvious does:
-// typography (dashes, quotes, the ellipsis, signs, arrows), a Latin letter by its base letter
-// (ř by r, ł by l, œ by oe), any Unicode space by a space, and nothing for an invisible mark
-// (a variation selector, a zero-width space or joiner, a soft hyphen, a combining accent).
+// What stands in for a character that a code page lacks, where something obvious does:
+// typography (dashes, quotes, the ellipsis, signs, arrows), a letter by its base letter (ř by r,
+// ł by l, ά by α, œ by oe), any Unicode space by a space, and nothing for an invisible mark (a
+// variation selector, a zero-width space or joiner, a soft hyphen, a combining accent).
 
 #include <optional>
-#include <string_view>
+#include <string>
 
-// The stand-in in code page 437 bytes (empty: the character is dropped), or nothing.
-std::optional<std::string_view> standInFor(char32_t ch);
+#include "data/codepages.h"
+
+// The stand-in in the page's bytes (empty: the character is dropped), or nothing. Spaces and
+// invisible marks stand in on every page, even where the page has the character (the no-break
+// space, the soft hyphen); any other character the page has needs none.
+std::optional<std::string> standInFor(char32_t ch, CodePage page);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 #include "tools/docpack/standins.h"
 
 namespace {
@@ -63,11 +63,11 @@ void refuse(TextConverter& c, int col, std::string message) {
 // face), or 0.
 int controlPictureOf(char32_t ch) {
     for (int byte = 1; byte < 0x80; byte = byte == 0x1F ? 0x7F : byte + 1)
-        if (glyphOf(static_cast<uint8_t>(byte)) == ch) return byte;
+        if (glyphOf(CodePage::cp437, static_cast<uint8_t>(byte)) == ch) return byte;
     return 0;
 }
 
-void countReplacement(TextConverter& c, char32_t ch, std::string_view by) {
+void countReplacement(TextConverter& c, char32_t ch, const std::string& by) {
     for (Replacement& replacement : c.document.replacements)
         if (replacement.ch == ch) {
             ++replacement.count;
@@ -169,8 +169,10 @@ void take(TextConverter& c, char32_t ch) {
         if (c.options.wrapWidth > 0) fold(c);
         return;
     }
-    const std::optional<std::string_view> found = standInFor(ch);
-    const std::optional<std::string_view> standIn = c.options.strict ? std::nullopt : found;
+    const CodePage page = c.options.codePage;
+    const int byte = printableByteOf(page, ch);
+    const std::optional<std::string> found = standInFor(ch, page);
+    const std::optional<std::string> standIn = c.options.strict ? std::nullopt : found;
     if (ch == '\t') {
         do append(c, ' ');
         while (c.column % 8 != 0 && !c.lineTooLong);
@@ -181,8 +183,8 @@ void take(TextConverter& c, char32_t ch) {
             "control character " + describeCharacter(ch) + " cannot be shown; only tab is allowed");
     } else if (standIn) {
         countReplacement(c, ch, *standIn);
-        for (const char byte : *standIn) append(c, byte);
-    } else if (const int byte = printableByteOf(ch); byte >= 0) {
+        for (const char coded : *standIn) append(c, coded);
+    } else if (byte >= 0) {
         append(c, static_cast<char>(byte));
     } else if (const int control = controlPictureOf(ch); control != 0) {
         char code[8];
@@ -193,7 +195,8 @@ void take(TextConverter& c, char32_t ch) {
                    ", and a viewer carries only printable bytes");
     } else {
         refuse(c, c.charNumber,
-               "character " + describeCharacter(ch) + " has no code page 437 form" +
+               "character " + describeCharacter(ch) + " has no code page " +
+                   std::to_string(static_cast<int>(page)) + " form" +
                    (c.options.strict && found ? " (--strict refuses stand-ins)" : ""));
     }
     if (c.options.wrapWidth > 0) fold(c);
@@ -213,6 +216,7 @@ void countText(TextConverter& c, std::string_view piece) {
 }  // namespace
 
 bool feedText(TextConverter& c, std::string_view piece) {
+    c.document.codePage = c.options.codePage;
     countText(c, piece);
     if (c.stopped) return false;
     std::string joined;
@@ -247,7 +251,7 @@ bool feedText(TextConverter& c, std::string_view piece) {
         char32_t ch = 0;
         if (c.options.cp437) {
             const auto code = static_cast<uint8_t>(piece[pos++]);
-            ch = code < 0x80 ? code : glyphOf(code);
+            ch = code < 0x80 ? code : glyphOf(CodePage::cp437, code);
         } else {
             const size_t start = pos;
             const Utf8Result result = decodeUtf8(piece, pos, ch);
@@ -311,12 +315,15 @@ ConvertedDocument convertText(std::string_view text, const ConvertOptions& optio
     return finishText(converter);
 }
 
-std::string linesAsUtf8(const std::vector<std::string>& lines) {
+std::string linesAsUtf8(const std::vector<std::string>& lines, CodePage page) {
     std::string text;
-    for (const std::string& line : lines) {
-        for (const char byte : line) text += glyphUtf8(static_cast<uint8_t>(byte));
-        text += '\n';
-    }
+    for (const std::string& line : lines) text.append(codedAsUtf8(line, page)).append("\n");
+    return text;
+}
+
+std::string codedAsUtf8(std::string_view coded, CodePage page) {
+    std::string text;
+    for (const char byte : coded) text += glyphUtf8(page, static_cast<uint8_t>(byte));
     return text;
 }
 

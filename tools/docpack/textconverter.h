@@ -1,5 +1,5 @@
 #pragma once
-// Plain text into the lines a viewer can carry: code page 437, at most 80 characters a line,
+// Plain text into the lines a viewer can carry: a code page's bytes, at most 80 characters a line,
 // the whole within the 65,536 bytes of a document (or, split, within a few hundred of them).
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/codepages.h"
 #include "tools/docpack/documentblob.h"
 
 inline constexpr size_t maxLineLength = 80;
@@ -25,18 +26,19 @@ struct DocumentProblem {
     bool perLine = false;  // counted in lines, not in occurrences
 };
 
-// A character that has no code page 437 form but an obvious stand-in, and how often the
-// text had it.
+// A character that has no form in the viewer's code page but an obvious stand-in, and how
+// often the text had it.
 struct Replacement {
     char32_t ch;
-    std::string_view by;  // code page 437; empty when the character was dropped
+    std::string by;  // in the code page; empty when the character was dropped
     size_t count;
 };
 
 inline constexpr size_t problemsKept = 20;
 
 struct ConvertedDocument {
-    std::vector<std::string> lines;  // code page 437, without line ends
+    CodePage codePage = CodePage::cp437;
+    std::vector<std::string> lines;  // in the code page, without line ends
     // Everything the text has that a viewer cannot carry, the first problemsKept distinct
     // ones in the order of the text, and the one that stopped the reading, if any;
     // problemCount counts the distinct ones.
@@ -52,11 +54,12 @@ struct ConvertedDocument {
 struct ConvertOptions {
     bool cp437 = false;    // the text is code page 437 already, not UTF-8
     size_t wrapWidth = 0;  // fold lines longer than this at word boundaries; 0: do not fold
-    bool strict = false;   // refuse what has no code page 437 form instead of replacing it
+    bool strict = false;   // refuse what the code page has no form for instead of replacing it
     bool split = false;    // the text may fill several viewers
+    CodePage codePage = CodePage::cp437;  // of the lines
 };
 
-// Text (UTF-8 with an optional BOM, or code page 437) into code page 437 lines, converted as
+// Text (UTF-8 with an optional BOM, or code page 437) into lines of the code page, converted as
 // it arrives, so that a reader stops as soon as the document can no longer fit. Line ends are
 // LF, CR LF or CR, and a final one adds no empty line; tabs go to the next 8-column stop;
 // trailing spaces stay; a folded line's continuations keep its indentation.
@@ -96,6 +99,8 @@ bool feedText(TextConverter& converter, std::string_view piece);
 ConvertedDocument finishText(TextConverter& converter);
 ConvertedDocument convertText(std::string_view text, const ConvertOptions& options = {});
 // The lines as UTF-8 text, each followed by a line feed.
-std::string linesAsUtf8(const std::vector<std::string>& lines);
+std::string linesAsUtf8(const std::vector<std::string>& lines, CodePage page);
+// Text in a code page's bytes as UTF-8.
+std::string codedAsUtf8(std::string_view coded, CodePage page);
 // 65536 as "65,536", as docpack writes counts.
 std::string withThousands(size_t value);

@@ -12,10 +12,11 @@
 
 struct TitlePage {
     Picture menu, closing;
-    std::string farewell;  // coded, code page 437
+    std::string farewell;  // coded, in the code page of the title
 };
 
-// title and author in code page 437; an empty author gives no by-line.
+// title and author in the viewer's code page; an empty author gives no by-line. Every glyph of
+// the page's own (rules, frame, shades, blocks) is one that every code page has, at the same byte.
 TitlePage makeTitlePage(std::string_view title, std::string_view author);
 
 // A document's title as a reader would name it: its first line that holds text, with the

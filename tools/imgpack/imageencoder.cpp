@@ -3,7 +3,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "data/codepage437.h"
+#include "data/codepages.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ std::vector<uint8_t> encodePicture(const Picture& picture) {
     return encoder.out;
 }
 
-PictureSource parsePictureSource(std::string_view text) {
+PictureSource parsePictureSource(std::string_view text, CodePage page) {
     PictureSource source;
     Picture picture;
     std::array<int, 2000> foregrounds{}, backgrounds{};
@@ -118,12 +118,14 @@ PictureSource parsePictureSource(std::string_view text) {
             const char32_t ch = cells[static_cast<size_t>(col)];
             const size_t at = static_cast<size_t>(row * 80 + col);
             if (layer == Layer::glyphs) {
-                int byte = printableByteOf(ch);
+                int byte = printableByteOf(page, ch);
                 if (byte < 0) {  // the pictures of the control bytes are glyphs too
                     for (int b = 1; b < 32; ++b)
-                        if (glyphOf(static_cast<uint8_t>(b)) == ch) byte = b;
+                        if (glyphOf(page, static_cast<uint8_t>(b)) == ch) byte = b;
                 }
-                if (byte < 0) return fail(col + 2, "no code page 437 glyph for this character");
+                if (byte < 0)
+                    return fail(col + 2, "no code page " + std::to_string(static_cast<int>(page)) +
+                                             " glyph for this character");
                 picture[at].ch = static_cast<uint8_t>(byte);
             } else {
                 const std::string digits =
@@ -163,7 +165,7 @@ PictureSource parsePictureSource(std::string_view text) {
     return source;
 }
 
-std::string pictureSourceText(const Picture& picture, std::string_view heading) {
+std::string pictureSourceText(const Picture& picture, std::string_view heading, CodePage page) {
     std::string out(heading);
     constexpr std::string_view digits = "0123456789ABCDEF";
     for (const char* layer : {"glyphs", "foreground", "background"}) {
@@ -174,7 +176,7 @@ std::string pictureSourceText(const Picture& picture, std::string_view heading) 
             for (int col = 0; col < 80; ++col) {
                 const PictureCell& cell = picture[static_cast<size_t>(row * 80 + col)];
                 if (layer[0] == 'g')
-                    out += glyphUtf8(cell.attribute < 0 ? ' ' : cell.ch);
+                    out += glyphUtf8(page, cell.attribute < 0 ? ' ' : cell.ch);
                 else if (cell.attribute < 0)
                     out += '.';
                 else
@@ -208,7 +210,7 @@ std::string menuPictureProblem(PictureSource& source) {
     return "";
 }
 
-FarewellSource parseFarewell(std::string_view utf8) {
+FarewellSource parseFarewell(std::string_view utf8, CodePage page) {
     FarewellSource out;
     int shown = 0;
     auto fail = [&out](int col, std::string problem) {
@@ -234,16 +236,18 @@ FarewellSource parseFarewell(std::string_view utf8) {
             col += 2;
             continue;
         }
-        const int byte = printableByteOf(ch);
-        if (byte < 0) return fail(col, "this character has no printable code page 437 form");
+        const int byte = printableByteOf(page, ch);
+        if (byte < 0)
+            return fail(col, "this character has no printable code page " +
+                                 std::to_string(static_cast<int>(page)) + " form");
         out.coded += static_cast<char>(byte);
         if (++shown > 80) return fail(col, "the farewell shows more than 80 characters");
     }
     return out;
 }
 
-std::string farewellText(std::string_view coded) {
+std::string farewellText(std::string_view coded, CodePage page) {
     std::string out;
-    for (const char byte : coded) out += glyphUtf8(static_cast<uint8_t>(byte));
+    for (const char byte : coded) out += glyphUtf8(page, static_cast<uint8_t>(byte));
     return out;
 }

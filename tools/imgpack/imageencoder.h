@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/codepages.h"
+
 struct PictureCell {
     uint8_t ch = ' ';
     int attribute = -1;  // -1: the picture writes nothing here
@@ -33,21 +35,21 @@ struct PictureSource {
 // cells each between | marks; "." in the colour layers for a cell the picture leaves alone
 // (its glyph a space); lines starting with # are comments; a byte-order mark and CR LF line
 // ends are taken.
-PictureSource parsePictureSource(std::string_view text);
+PictureSource parsePictureSource(std::string_view text, CodePage page);
 // The readable source of a picture, after the comment lines of heading.
-std::string pictureSourceText(const Picture& picture, std::string_view heading);
+std::string pictureSourceText(const Picture& picture, std::string_view heading, CodePage page);
 // The menu paints its selection over columns 27 to 54 of rows 17 and 18: a menu picture
 // must show something there (a glyph that is not blank nor in its background's colour).
 // Empty when it does, else why not (line and col set).
 std::string menuPictureProblem(PictureSource& source);
 
-// A farewell line: a coded text of code page 437 characters and colour codes (| and two
+// A farewell line: a coded text of the code page's characters and colour codes (| and two
 // digits, 00 to 15 a colour, 16 blinking), at most 80 characters shown.
 struct FarewellSource {
-    std::string coded;  // code page 437, when the text is good
+    std::string coded;  // in the code page, when the text is good
     int col = 0;        // where it is wrong, 1-based, when it is
     std::string problem;
 };
-FarewellSource parseFarewell(std::string_view utf8);
+FarewellSource parseFarewell(std::string_view utf8, CodePage page);
 // The coded farewell as UTF-8 text, as parseFarewell reads it.
-std::string farewellText(std::string_view coded);
+std::string farewellText(std::string_view coded, CodePage page);

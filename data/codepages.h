@@ -1,0 +1,51 @@
+#pragma once
+// The adapter's character sets, the DOS code pages, and their meeting with Unicode text. A viewer
+// carries its text in one page; every page shares ASCII and the pictures of the control bytes,
+// and differs from the others in its upper half.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class CodePage : uint16_t {
+    cp437 = 437,  // the PC's own
+    cp850 = 850,
+    cp852 = 852,
+    cp857 = 857,
+    cp866 = 866,
+    cp737 = 737,
+};
+// Every page a viewer can carry, in the order that settles a tie between them.
+inline constexpr std::array<CodePage, 6> codePages = {CodePage::cp437, CodePage::cp850,
+                                                      CodePage::cp852, CodePage::cp857,
+                                                      CodePage::cp866, CodePage::cp737};
+std::optional<CodePage> codePageNumbered(long number);
+// What the page is for, as DOS named it: "Central Europe", "Cyrillic".
+std::string_view codePageRegion(CodePage page);
+
+// The glyph the adapter shows for a byte (0x00 shows as a blank, 0x01 as ☺, 0x7F as ⌂).
+char32_t glyphOf(CodePage page, uint8_t byte);
+// The glyph as UTF-8: every glyph of a page is one to three bytes. The tables are constant
+// data, so that a frame writer can copy glyphs without a call or a guard per cell.
+struct Utf8Glyph {
+    std::array<char, 3> bytes;
+    uint8_t size;
+};
+const std::array<Utf8Glyph, 256>& utf8GlyphsOf(CodePage page);
+inline std::string_view glyphUtf8(CodePage page, uint8_t code) {
+    const Utf8Glyph& glyph = utf8GlyphsOf(page)[code];
+    return {glyph.bytes.data(), glyph.size};
+}
+// The page's byte of a printable character (U+0020..U+007E and the characters of 0x80..0xFF;
+// in code page 437 also a few look-alike aliases), or -1 when it has none. Control characters
+// and the pictures of 0x01..0x1F and 0x7F have no byte here: as text they are not printable.
+int printableByteOf(CodePage page, char32_t ch);
+
+void appendUtf8(std::string& out, char32_t ch);
+
+enum class Utf8Result : uint8_t { ok, incomplete, invalid };
+// Decodes one character at text[pos]; on ok, pos moves past it. On invalid, pos moves past
+// the offending byte so that a caller can go on; on incomplete, pos stays.
+Utf8Result decodeUtf8(std::string_view text, size_t& pos, char32_t& ch);
