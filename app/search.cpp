@@ -23,9 +23,10 @@ const char searchLegend[] =
 
 namespace {
 
+// By the letters of the viewer's page: code page 437 folds a to z alone.
 void upperCase(char* text) {
     for (char* p = text; *p != '\0'; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 32);
+        *p = static_cast<char>(upperCaseOf(adapterCodePage, static_cast<uint8_t>(*p)));
 }
 
 // A line as the search compares it: a copy, upper-cased unless case matters.
@@ -94,8 +95,11 @@ int16_t askYesNo(int16_t col, int16_t row) {
 }
 
 int16_t hasVisibleChar() {
-    for (const char* p = searchText; *p != '\0'; ++p)
-        if (keyInSet(static_cast<uint8_t>(*p), "!..~") != 0) return 1;
+    for (const char* p = searchText; *p != '\0'; ++p) {
+        const auto byte = static_cast<uint8_t>(*p);
+        if (keyInSet(byte, "!..~") != 0) return 1;
+        if (adapterCodePage != CodePage::cp437 && typedAsText(adapterCodePage, byte)) return 1;
+    }
     return 0;
 }
 

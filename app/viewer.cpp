@@ -160,6 +160,8 @@ KeyCode readViewerKey() {
     }
     const uint8_t key = readKeyByte();
     if (key == 0) return static_cast<KeyCode>(100 + readKeyByte());
+    if (key >= 0x80 && adapterCodePage != CodePage::cp437)
+        return static_cast<KeyCode>(typedTextBase + key);
     return key;
 }
 

@@ -207,7 +207,64 @@ constexpr std::array<Codes, codePages.size()> codeTables = [] {
     return tables;
 }();
 
+// The capital letter of the letters the pages have, or the character itself.
+constexpr char32_t capitalOf(char32_t ch, bool turkish) {
+    if (ch >= U'a' && ch <= U'z') return turkish && ch == U'i' ? U'\u0130' : ch - 0x20;
+    if (ch == 0x0131) return U'I';  // dotless ı
+    if (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7) return ch - 0x20;
+    if (ch == 0xFF) return 0x178;
+    // Latin Extended-A pairs a capital and its small letter, capital first, but for the runs of
+    // Ĺ to ň and of Ź to ž, which begin on an odd code.
+    const bool oddFirst = (ch >= 0x139 && ch <= 0x148) || (ch >= 0x179 && ch <= 0x17E);
+    if (ch >= 0x100 && ch <= 0x17F && ch != 0x130 && ch != 0x131 && ch != 0x138 && ch != 0x149 &&
+        ch != 0x17F && (ch % 2 == 1) != oddFirst)
+        return ch - 1;
+    if (ch >= 0x3B1 && ch <= 0x3C9) return ch == 0x3C2 ? 0x3A3 : ch - 0x20;  // α..ω, ς to Σ
+    if (ch == 0x3AC) return 0x386;                                           // ά
+    if (ch >= 0x3AD && ch <= 0x3AF) return ch - 0x25;                        // έ ή ί
+    if (ch == 0x3CA || ch == 0x3CB) return ch - 0x20;                        // ϊ ϋ
+    if (ch == 0x3CC) return 0x38C;                                           // ό
+    if (ch == 0x3CD || ch == 0x3CE) return ch - 0x3F;                        // ύ ώ
+    if (ch >= 0x430 && ch <= 0x44F) return ch - 0x20;                        // а..я
+    if (ch >= 0x450 && ch <= 0x45F) return ch - 0x50;                        // ѐ..џ
+    return ch;
+}
+
+constexpr int byteIn(size_t page, char32_t ch) {
+    if (ch >= 0x20 && ch <= 0x7E) return static_cast<int>(ch);
+    // A blank upper-half entry is an unassigned byte, and U+00A0 is the only space there.
+    if (ch < 0xA0) return -1;
+    const Codes& codes = codeTables[page];
+    const auto found = std::lower_bound(codes.begin(), codes.end(), ch,
+                                        [](const Coded& a, char32_t b) { return a.ch < b; });
+    return found != codes.end() && found->ch == ch ? found->byte : -1;
+}
+
+constexpr std::array<std::array<uint8_t, 256>, codePages.size()> capitalTables = [] {
+    std::array<std::array<uint8_t, 256>, codePages.size()> tables{};
+    for (size_t page = 0; page < tables.size(); ++page) {
+        const bool pc = codePages[page] == CodePage::cp437;
+        const bool turkish = codePages[page] == CodePage::cp857;
+        for (size_t byte = 0; byte < 256; ++byte) {
+            tables[page][byte] = static_cast<uint8_t>(byte);
+            if (pc && (byte < 'a' || byte > 'z')) continue;
+            const int capital = byteIn(page, capitalOf(glyphIn(page, byte), turkish));
+            if (capital >= 0) tables[page][byte] = static_cast<uint8_t>(capital);
+        }
+    }
+    return tables;
+}();
+
 }  // namespace
+
+uint8_t upperCaseOf(CodePage page, uint8_t byte) {
+    return capitalTables[indexOf(page)][byte];
+}
+
+bool typedAsText(CodePage page, uint8_t byte) {
+    const char32_t ch = glyphOf(page, byte);
+    return byte >= 0x80 && ch != U' ' && ch != 0xA0 && (ch < 0x2500 || ch > 0x25FF);
+}
 
 std::optional<CodePage> codePageNumbered(long number) {
     for (const CodePage page : codePages)
@@ -230,13 +287,7 @@ const std::array<Utf8Glyph, 256>& utf8GlyphsOf(CodePage page) {
 }
 
 int printableByteOf(CodePage page, char32_t ch) {
-    if (ch >= 0x20 && ch <= 0x7E) return static_cast<int>(ch);
-    // A blank upper-half entry is an unassigned byte, and U+00A0 is the only space there.
-    if (ch < 0xA0) return -1;
-    const Codes& codes = codeTables[indexOf(page)];
-    const auto found = std::lower_bound(codes.begin(), codes.end(), ch,
-                                        [](const Coded& a, char32_t b) { return a.ch < b; });
-    if (found != codes.end() && found->ch == ch) return found->byte;
+    if (const int byte = byteIn(indexOf(page), ch); byte >= 0) return byte;
     if (page == CodePage::cp437)
         for (const Alias& alias : aliases437)
             if (alias.ch == ch) return alias.byte;

@@ -43,6 +43,14 @@ inline std::string_view glyphUtf8(CodePage page, uint8_t code) {
 // and the pictures of 0x01..0x1F and 0x7F have no byte here: as text they are not printable.
 int printableByteOf(CodePage page, char32_t ch);
 
+// The byte of the capital letter of a letter of the page, or the byte itself. Code page 437
+// folds only a to z, as the PC's viewers did; the others fold every letter they have both forms
+// of, and code page 857 as Turkish does: i to İ, ı to I.
+uint8_t upperCaseOf(CodePage page, uint8_t byte);
+// A byte above 127 that a reader may type as text in a viewer of the page: a letter or a sign,
+// not a line, a block or a shade of the pictures, and no blank.
+bool typedAsText(CodePage page, uint8_t byte);
+
 void appendUtf8(std::string& out, char32_t ch);
 
 enum class Utf8Result : uint8_t { ok, incomplete, invalid };

@@ -21,7 +21,11 @@ int16_t keyInSet(uint8_t key, const char* set) {
     return 0;
 }
 
-KeyCode readKey(const char* ordinarySet, const char* extendedSet, int16_t upperCase) {
+namespace {
+
+// readKey; text: the page's characters above 127 are typed text where the page is not 437.
+KeyCode readKeyOf(const char* ordinarySet, const char* extendedSet, int16_t upperCase, bool text) {
+    const bool ownText = text && adapterCodePage != CodePage::cp437;
     for (;;) {
         uint8_t key = readKeyByte();
         if (key == 0) {
@@ -29,9 +33,30 @@ KeyCode readKey(const char* ordinarySet, const char* extendedSet, int16_t upperC
             if (keyInSet(scan, extendedSet) != 0) return static_cast<KeyCode>(100 + scan);
             continue;
         }
+        if (ownText && typedAsText(adapterCodePage, key))
+            return static_cast<KeyCode>(typedTextBase + key);
         if (upperCase != 0 && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 32);
         if (keyInSet(key, ordinarySet) != 0) return key;
     }
+}
+
+}  // namespace
+
+KeyCode readKey(const char* ordinarySet, const char* extendedSet, int16_t upperCase) {
+    return readKeyOf(ordinarySet, extendedSet, upperCase, false);
+}
+
+KeyCode readFieldKey(const char* ordinarySet, const char* extendedSet) {
+    return readKeyOf(ordinarySet, extendedSet, 0, true);
+}
+
+int16_t hasUntypableChars(const char* text) {
+    if (adapterCodePage == CodePage::cp437) return hasControlChars(text);
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto byte = static_cast<uint8_t>(*p);
+        if ((byte < 32 || byte > 126) && !typedAsText(adapterCodePage, byte)) return 1;
+    }
+    return 0;
 }
 
 int16_t hasControlChars(const char* text) {

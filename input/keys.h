@@ -22,6 +22,11 @@ inline constexpr KeyCode keyDown = 180;
 inline constexpr KeyCode keyPageDown = 181;
 inline constexpr KeyCode keyDelete = 183;
 
+// In a viewer whose code page is not 437, a character above 127 typed as text is 256 + its
+// byte: no extended key reaches that value, so a letter is never taken for a command. In a 437
+// viewer such a byte is the key of its own value, as the PC's viewers read it.
+inline constexpr KeyCode typedTextBase = 256;
+
 // Position (1-based) of the member of the key set that key matches, or 0. A set lists its
 // members; ".." between two characters adds every value strictly between them; values
 // compare as signed 8-bit numbers, so bytes above 127 lie below every ASCII character.
@@ -30,6 +35,12 @@ int16_t keyInSet(uint8_t key, const char* set);
 // first when upperCase is set), an extended key by its scan code through extendedSet.
 // Every other key is dropped.
 KeyCode readKey(const char* ordinarySet, const char* extendedSet, int16_t upperCase);
+// readKey for a text field: in a viewer whose code page is not 437 it also takes the page's
+// characters above 127 (typedTextBase + byte).
+KeyCode readFieldKey(const char* ordinarySet, const char* extendedSet);
+// 1 when a byte of the text is none a field takes: outside 32 to 126 and, where the viewer's
+// code page is not 437, none of its characters above 127.
+int16_t hasUntypableChars(const char* text);
 // 1 when a byte of the text lies outside 32 to 126.
 int16_t hasControlChars(const char* text);
 // Pads the text with spaces to length characters; a longer text stays as it is.

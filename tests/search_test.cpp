@@ -7,6 +7,8 @@
 #include "app/document.h"
 #include "app/mainflow.h"
 #include "app/viewer.h"
+#include "data/codepages.h"
+#include "input/keys.h"
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
 #include "tests/support/fixtures.h"
@@ -207,4 +209,62 @@ TEST(Search, TheDialogRemembersWithinAVisitAndForgetsBetweenVisits) {
     EXPECT_EQ(recordedRow(machine.screens[1], 12).substr(24, 4), "\xB0\xB0\xB0\xB0");
     EXPECT_EQ(recordedRow(machine.screens[1], 15).substr(36, 7), "yes  NO");
     EXPECT_EQ(machine.screens[2].page, machine.screens[0].page);  // ESC in the field: as before
+}
+
+namespace {
+
+// UTF-8 text in a code page's bytes; every character must be the page's.
+std::string coded(CodePage page, const std::string& utf8) {
+    std::string bytes;
+    for (size_t pos = 0; pos < utf8.size();) {
+        char32_t ch = 0;
+        EXPECT_EQ(decodeUtf8(utf8, pos, ch), Utf8Result::ok);
+        const int byte = printableByteOf(page, ch);
+        EXPECT_GE(byte, 0) << utf8;
+        bytes += static_cast<char>(byte);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A reader types in the script of the viewer's page, and the search folds case by its letters:
+// those above 127 are text in the field, never keys of the same value, and the Turkish page
+// folds i to İ. A code page 437 viewer keeps the PC's rule: such a byte is no text there.
+TEST(Search, ReadersTypeAndFoldCaseInTheScriptOfTheViewersPage) {
+    struct Case {
+        CodePage page;
+        std::string line, typed, marks;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {CodePage::cp852, "Łódź, ŁÓDŹ, lodz", "łódź", "^^^^..^^^^"},
+        {CodePage::cp852, "Říjen, ŘÍJEN", "ŘÍJEN", "^^^^^..^^^^^"},
+        {CodePage::cp866, "Ёлка, ЁЛКА, елка", "ёлка", "^^^^..^^^^"},
+        {CodePage::cp737, "Ωκεανός, ΩΚΕΑΝΌΣ", "ωκεανός", "^^^^^^^..^^^^^^^"},
+        {CodePage::cp857, "İstanbul ISTANBUL istanbul", "istanbul", "^^^^^^^^..........^^^^^^^^"},
+        {CodePage::cp857, "ılık ILIK", "ılık", "^^^^.^^^^"},
+        {CodePage::cp850, "Ærø, ÆRØ", "ærø", "^^^..^^^"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        startWithDocument({coded(c.page, c.line)});
+        adapterCodePage = c.page;
+        showPage(0);
+        scriptKeys(coded(c.page, c.typed) + "\r\r\x1b");
+        machine.recordScreens = true;
+        runSearchMode();
+        EXPECT_EQ(std::string(searchText), coded(c.page, c.typed)) << c.line;
+        ASSERT_FALSE(pagesShown().empty()) << c.line;
+        EXPECT_EQ(hitsOnRow(1), c.marks) << c.line;
+    }
+    // In code page 437, 0x82 (é) typed in the field is dropped, and 0xAC (¼) in the viewer is Up.
+    searchFor({"caf\x82"}, "caf\x82\r\r\x1b");
+    EXPECT_STREQ(searchText, "caf");
+    adapterCodePage = CodePage::cp852;
+    scriptKeys("\xAC");
+    EXPECT_EQ(readViewerKey(), typedTextBase + 0xAC);  // Č in code page 852: no command
+    adapterCodePage = CodePage::cp437;
+    scriptKeys("\xAC");
+    EXPECT_EQ(readViewerKey(), keyUp);
 }

@@ -13,12 +13,18 @@ constexpr char laterExtendedKeys[] = "GKMOS";
 constexpr char endingFirstKeys[] = ";..@HIPQ";
 
 bool isPrintable(KeyCode key) {
-    return key >= 32 && key <= 126;
+    return (key >= 32 && key <= 126) || key >= typedTextBase;
 }
 
-// The ordinary keys the field admits go up to 126, so anything above is an extended key.
+// The ordinary keys the field admits go up to 126 and typed text starts at typedTextBase, so
+// anything between is an extended key.
 bool endsFieldAtOnce(KeyCode key) {
-    return key > 126 && keyInSet(static_cast<uint8_t>(key - 100), endingFirstKeys) != 0;
+    return key > 126 && key < typedTextBase &&
+           keyInSet(static_cast<uint8_t>(key - 100), endingFirstKeys) != 0;
+}
+
+char typedChar(KeyCode key) {
+    return static_cast<char>(key & 0xFF);
 }
 
 }  // namespace
@@ -27,7 +33,7 @@ int16_t TextWindow::editLine(char* text, int16_t col, int16_t row, int16_t field
                              int16_t padFlag) {
     setCursorShape(CursorShape::normal);
     attribute = makeAttribute(fieldForeground, fieldBackground);
-    if (hasControlChars(text) != 0) text[0] = '\0';
+    if (hasUntypableChars(text) != 0) text[0] = '\0';
     char work[82];
     std::strncpy(work, text, sizeof work - 1);
     work[sizeof work - 1] = '\0';
@@ -36,7 +42,7 @@ int16_t TextWindow::editLine(char* text, int16_t col, int16_t row, int16_t field
     int16_t p = 0;
     moveTo(col, row);
 
-    KeyCode key = readKey(ordinaryKeys, firstExtendedKeys, 0);
+    KeyCode key = readFieldKey(ordinaryKeys, firstExtendedKeys);
     const bool endsAtOnce = endsFieldAtOnce(key);
     // A remembered text is a default: typing starts a new one instead of editing it.
     if (isPrintable(key) && work[0] != '\0') {
@@ -53,15 +59,15 @@ int16_t TextWindow::editLine(char* text, int16_t col, int16_t row, int16_t field
                 redraw();
             }
         } else if (isPrintable(key) && p == n) {
-            work[n] = static_cast<char>(key);
+            work[n] = typedChar(key);
             work[n + 1] = '\0';
-            putChar(static_cast<uint8_t>(key), 0, 0);
+            putChar(static_cast<uint8_t>(typedChar(key)), 0, 0);
             if (p < fieldWidth - 1) ++p;
         } else if (isPrintable(key)) {
             // Typed inside the text: it goes in there, unless the field is full.
             if (n < fieldWidth) {
                 std::memmove(work + p + 1, work + p, static_cast<size_t>(n - p + 1));
-                work[p] = static_cast<char>(key);
+                work[p] = typedChar(key);
                 redraw();
                 if (p < fieldWidth - 1) ++p;
             }
@@ -80,7 +86,7 @@ int16_t TextWindow::editLine(char* text, int16_t col, int16_t row, int16_t field
             }
         }
         moveTo(static_cast<int16_t>(col + p), row);
-        key = readKey(ordinaryKeys, laterExtendedKeys, 0);
+        key = readFieldKey(ordinaryKeys, laterExtendedKeys);
     }
     if (key == keyEnter) std::strcpy(text, work);
     if (padFlag != 0) padRight(text, fieldWidth);

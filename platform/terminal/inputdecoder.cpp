@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/codepages.h"
+#include "data/standins.h"
 #include "platform/pckeys.h"
 
 namespace {
@@ -253,7 +254,7 @@ void typeCharacter(const InputDecoder& decoder, char32_t ch, DecodedInput& out) 
         key = '\b';
     else if (ch < 0x20)
         key = static_cast<char>(ch);  // NUL gives nothing: it would read as an extended key
-    else if (const int byte = printableByteOf(decoder.codePage, ch); byte >= 0)
+    else if (const int byte = typedByteOf(decoder.codePage, ch); byte >= 0)
         key = static_cast<char>(byte);
     if (key != 0) emitKey(decoder, out, std::string_view(&key, 1));
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "data/codepages.h"
+#include "data/standins.h"
 #include "platform/console.h"
 #include "platform/pckeys.h"
 
@@ -78,7 +79,7 @@ std::string keyBytes(const BrowserKey& key, CodePage codePage) {
     if (key.alt && !key.ctrl && altScanCode(ascii) >= 0)
         return extendedKey(static_cast<Scan>(altScanCode(ascii)));
     if (key.ctrl && !key.alt) return "";
-    const int byte = printableByteOf(codePage, ch);
+    const int byte = typedByteOf(codePage, ch);
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/windows/consolecodec.h"
 
 #include "data/codepages.h"
+#include "data/standins.h"
 #include "platform/pckeys.h"
 
 namespace {
@@ -52,7 +53,7 @@ std::string keyBytes(const ConsoleKey& key, CodePage codePage) {
     } else if (key.character != 0 && key.character < 0x20) {
         one = std::string(1, static_cast<char>(key.character));  // Ctrl+X is 24, as on a PC
     } else if (key.character != 0) {
-        const int byte = printableByteOf(codePage, key.character);
+        const int byte = typedByteOf(codePage, key.character);
         if (byte >= 0) one = std::string(1, static_cast<char>(byte));
     }
     std::string bytes;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "data/codepages.h"
-#include "tools/docpack/standins.h"
+#include "data/standins.h"
 
 namespace {
 

@@ -13,3 +13,8 @@
 // invisible marks stand in on every page, even where the page has the character (the no-break
 // space, the soft hyphen); any other character the page has needs none.
 std::optional<std::string> standInFor(char32_t ch, CodePage page);
+
+// The byte a character typed on the keyboard gives in a viewer of the page: its own, else its
+// stand-in where that is one character (ż typed in a code page 437 viewer is z, as its text
+// has it), else -1.
+int typedByteOf(CodePage page, char32_t ch);

@@ -1,4 +1,4 @@
-#include "tools/docpack/standins.h"
+#include "data/standins.h"
 
 #include <algorithm>
 #include <iterator>
@@ -108,6 +108,15 @@ std::optional<std::string> firstCarried(std::string_view alternatives, CodePage 
 }
 
 }  // namespace
+
+std::optional<std::string> standInFor(char32_t ch, CodePage page);
+
+int typedByteOf(CodePage page, char32_t ch) {
+    if (const int byte = printableByteOf(page, ch); byte >= 0) return byte;
+    if (ch < 0x80 || isSpace(ch)) return -1;
+    const std::optional<std::string> standIn = standInFor(ch, page);
+    return standIn && standIn->size() == 1 ? static_cast<uint8_t>((*standIn)[0]) : -1;
+}
 
 std::optional<std::string> standInFor(char32_t ch, CodePage page) {
     if (isSpace(ch)) return " ";
