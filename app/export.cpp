@@ -4,11 +4,25 @@
 #include <cstring>
 
 #include "app/document.h"
+#include "app/pictures.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "window/fatalerror.h"
 #include "window/textwindow.h"
+
+const char* exportedLine(int16_t line, char (&room)[exportedLineRoom]) {
+    const char* text = lineText(line);
+    if (!exportsUtf8) return text;
+    size_t length = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const std::string_view glyph = glyphUtf8(adapterCodePage, static_cast<uint8_t>(*p));
+        std::memcpy(room + length, glyph.data(), glyph.size());
+        length += glyph.size();
+    }
+    room[length] = '\0';
+    return room;
+}
 
 void exportAscii() {
     TextWindow box(0, 10, 46, 6, 0, 7);
@@ -33,7 +47,8 @@ void exportAscii() {
             for (int16_t col = barEnd; col < end; ++col) box.putCharColored(' ', col, 3, 1, 1);
             barEnd = end;
         }
-        const char* line = lineText(i);
+        char room[exportedLineRoom];
+        const char* line = exportedLine(i, room);
         writeToFile(file, line, std::strlen(line));
         writeToFile(file, "\r\n", 2);
         showProgress();

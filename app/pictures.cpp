@@ -8,6 +8,7 @@
 ScreenImage menuScreen{};
 ScreenImage exitScreen{};
 const char* farewellLine = "";
+bool exportsUtf8 = false;
 
 void setupPictures() {
     const uint8_t* region = pictureRegion.data();
@@ -19,4 +20,5 @@ void setupPictures() {
     exitScreen = {carried.closing.bytes, carried.closing.length};
     farewellLine = carried.farewell;
     adapterCodePage = carried.codePage;
+    exportsUtf8 = carried.exportsUtf8;
 }

@@ -4,6 +4,8 @@
 
 // The farewell line, coded (colour codes of putCodedString).
 extern const char* farewellLine;
+// The author's choice of UTF-8 for the export and the printer instead of the code page.
+extern bool exportsUtf8;
 
 // Reads the picture region into menuScreen, exitScreen and farewellLine; a damaged region
 // ends the program.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/document.h"
+#include "app/export.h"
 #include "input/keys.h"
 #include "input/messagebox.h"
 #include "platform/backend.h"
@@ -36,7 +37,8 @@ void printDocument() {
     // A job the printer stops taking ends here: the user is told, not left believing it went.
     bool taken = writeToPrinter("\r", 1);
     for (int16_t i = 0; taken && i < lineCount; ++i) {
-        const char* line = lineText(i);
+        char room[exportedLineRoom];
+        const char* line = exportedLine(i, room);
         taken = writeToPrinter(line, std::strlen(line)) && writeToPrinter("\n\r", 2);
         if (keyWaiting() && readKeyByte() == keyCtrlX) break;
     }

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr uint8_t entryEnd = 0, codePageEntry = 1;
+constexpr uint8_t entryEnd = 0, codePageEntry = 1, utf8ExportEntry = 2;
 
 size_t lengthAt(const uint8_t* at) {
     return static_cast<size_t>(at[0] | at[1] << 8);
@@ -37,10 +37,16 @@ bool readPictureRegion(const uint8_t* region, CarriedPictures& out) {
         const size_t size = lengthAt(region + at + 1);
         const uint8_t* bytes = region + at + 3;
         if (at + 3 + size > room) return false;
-        if (kind != codePageEntry || size != 2) return false;
-        const std::optional<CodePage> page = codePageNumbered(static_cast<long>(lengthAt(bytes)));
-        if (!page) return false;
-        out.codePage = *page;
+        if (kind == codePageEntry && size == 2) {
+            const std::optional<CodePage> page =
+                codePageNumbered(static_cast<long>(lengthAt(bytes)));
+            if (!page) return false;
+            out.codePage = *page;
+        } else if (kind == utf8ExportEntry && size == 0) {
+            out.exportsUtf8 = true;
+        } else {
+            return false;
+        }
         at += 3 + size;
     }
     return true;
@@ -48,7 +54,8 @@ bool readPictureRegion(const uint8_t* region, CarriedPictures& out) {
 
 std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
                                           const std::vector<uint8_t>& closing,
-                                          const std::string& farewell, CodePage codePage) {
+                                          const std::string& farewell, CodePage codePage,
+                                          bool exportsUtf8) {
     std::vector<uint8_t> out;
     for (const std::vector<uint8_t>* picture : {&menu, &closing}) {
         putLength(out, picture->size());
@@ -61,6 +68,10 @@ std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
         out.push_back(codePageEntry);
         putLength(out, 2);
         putLength(out, static_cast<size_t>(codePage));
+    }
+    if (exportsUtf8) {
+        out.push_back(utf8ExportEntry);
+        putLength(out, 0);
     }
     return out;
 }

@@ -285,7 +285,7 @@ TEST(Docpack, EveryProblemIsToldInOneRun) {
 TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
     const std::vector<uint8_t> menu = {1, 'a', 24, 0}, closing = {2, 'b', 0};
     const std::vector<uint8_t> content =
-        pictureRegionContent(menu, closing, "|14bye", CodePage::cp437);
+        pictureRegionContent(menu, closing, "|14bye", CodePage::cp437, false);
     std::vector<uint8_t> region(pictureRegionSize, 0);
     std::copy(content.begin(), content.end(), region.begin());
     CarriedPictures carried;

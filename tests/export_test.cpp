@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <csignal>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/pictures.h"
+#include "app/printing.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/scripted/scripted.h"
@@ -326,4 +329,47 @@ TEST_F(ExportTest, TheUnfinishedFileCanBeRemovedFromASignalHandler) {
     EXPECT_TRUE(filesHere().empty());
     EXPECT_FALSE(finishReplacing(file));
     EXPECT_TRUE(filesHere().empty());
+}
+
+namespace {
+
+// Text in a code page as the C library's converter reads it.
+std::string iconvToUtf8(const std::string& bytes, const char* page) {
+    const iconv_t converter = iconv_open("UTF-8", page);
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::string out(4 * bytes.size(), '\0');
+    std::string in = bytes;
+    char* from = in.data();
+    char* to = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    EXPECT_NE(iconv(converter, &from, &inLeft, &to, &outLeft), static_cast<size_t>(-1));
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+}  // namespace
+
+// ASCII.DOX is the text in the viewer's code page with CR LF, as DOS wrote it, or UTF-8 where
+// the author chose it; the printer gets the same text.
+TEST_F(ExportTest, TheFileAndThePrinterGetTheTextInTheViewersPageOrInUtf8) {
+    const std::vector<std::string> utf8 = {"Ёлка и ёж", "", "Щи - да"};
+    for (const bool inUtf8 : {false, true}) {
+        std::vector<std::string> lines;
+        for (const std::string& line : utf8) lines.push_back(codedText(CodePage::cp866, line));
+        startWithDocument(lines);
+        adapterCodePage = CodePage::cp866;
+        exportsUtf8 = inUtf8;
+        scriptKeys(" ");
+        exportAscii();
+        const std::string file = readFile("ASCII.DOX");
+        const std::string text = "Ёлка и ёж\r\n\r\nЩи - да\r\n";
+        EXPECT_EQ(inUtf8 ? file : iconvToUtf8(file, "CP866"), text) << inUtf8;
+        EXPECT_EQ(file.size(), inUtf8 ? text.size() : 22u);
+        printDocument();
+        std::string printed = "\r";
+        for (const char* line : {"Ёлка и ёж", "", "Щи - да"}) printed += std::string(line) + "\n\r";
+        printed += "\f";
+        EXPECT_EQ(inUtf8 ? machine.printed : iconvToUtf8(machine.printed, "CP866"), printed);
+    }
 }

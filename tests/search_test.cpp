@@ -211,23 +211,6 @@ TEST(Search, TheDialogRemembersWithinAVisitAndForgetsBetweenVisits) {
     EXPECT_EQ(machine.screens[2].page, machine.screens[0].page);  // ESC in the field: as before
 }
 
-namespace {
-
-// UTF-8 text in a code page's bytes; every character must be the page's.
-std::string coded(CodePage page, const std::string& utf8) {
-    std::string bytes;
-    for (size_t pos = 0; pos < utf8.size();) {
-        char32_t ch = 0;
-        EXPECT_EQ(decodeUtf8(utf8, pos, ch), Utf8Result::ok);
-        const int byte = printableByteOf(page, ch);
-        EXPECT_GE(byte, 0) << utf8;
-        bytes += static_cast<char>(byte);
-    }
-    return bytes;
-}
-
-}  // namespace
-
 // A reader types in the script of the viewer's page, and the search folds case by its letters:
 // those above 127 are text in the field, never keys of the same value, and the Turkish page
 // folds i to İ. A code page 437 viewer keeps the PC's rule: such a byte is no text there.
@@ -248,13 +231,13 @@ TEST(Search, ReadersTypeAndFoldCaseInTheScriptOfTheViewersPage) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        startWithDocument({coded(c.page, c.line)});
+        startWithDocument({codedText(c.page, c.line)});
         adapterCodePage = c.page;
         showPage(0);
-        scriptKeys(coded(c.page, c.typed) + "\r\r\x1b");
+        scriptKeys(codedText(c.page, c.typed) + "\r\r\x1b");
         machine.recordScreens = true;
         runSearchMode();
-        EXPECT_EQ(std::string(searchText), coded(c.page, c.typed)) << c.line;
+        EXPECT_EQ(std::string(searchText), codedText(c.page, c.typed)) << c.line;
         ASSERT_FALSE(pagesShown().empty()) << c.line;
         EXPECT_EQ(hitsOnRow(1), c.marks) << c.line;
     }

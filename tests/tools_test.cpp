@@ -199,6 +199,26 @@ TEST_F(ToolTest, ACodePage437ViewerCarriesNoPage) {
     EXPECT_EQ(region.find_first_not_of('\0', end), sealOffset);
 }
 
+TEST_F(ToolTest, TheAuthorMayChooseUtf8ForTheExport) {
+    const std::string text = file("doc.txt",
+                                  "\xC5\x81\xC3\xB3"
+                                  "d\xC5\xBA\n");
+    ASSERT_EQ(
+        docpack({text, "--export-encoding=utf-8", "-o", path("viewer"), "--base", VIEWER}).status,
+        0);
+    std::string region;
+    const CarriedPictures carried = carriedBy(path("viewer"), region);
+    EXPECT_TRUE(carried.exportsUtf8);
+    EXPECT_EQ(carried.codePage, CodePage::cp852);
+    ASSERT_EQ(
+        docpack({text, "--export-encoding", "codepage", "-o", path("v2"), "--base", VIEWER}).status,
+        0);
+    EXPECT_FALSE(carriedBy(path("v2"), region).exportsUtf8);
+    EXPECT_EQ(docpack({text, "--export-encoding=latin1", "--check"}).err,
+              "docpack: --export-encoding takes utf-8 or codepage, not latin1; see docpack "
+              "--help\n");
+}
+
 TEST_F(ToolTest, AStampedViewerDiffersFromItsBaseOnlyInTheRegion) {
     ASSERT_EQ(docpack({file("doc.txt", "hello\n"), "-o", path("viewer"), "--base", VIEWER}).status,
               0);

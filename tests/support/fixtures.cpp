@@ -31,6 +31,16 @@ std::vector<std::string> numberedLines(int count) {
     return lines;
 }
 
+std::string codedText(CodePage page, const std::string& utf8) {
+    ConvertOptions options;
+    options.codePage = page;
+    options.strict = true;
+    const ConvertedDocument document = convertText(utf8, options);
+    EXPECT_EQ(document.problemCount, 0u) << utf8;
+    EXPECT_LE(document.lines.size(), 1u) << utf8;
+    return document.lines.empty() ? "" : document.lines[0];
+}
+
 std::vector<std::string> sampleLines(const std::string& file) {
     std::ifstream in(std::string(DATA_DIR) + "/" + file, std::ios::binary);
     std::stringstream text;

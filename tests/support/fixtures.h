@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "data/codepages.h"
+
 // Makes the lines the document that lineText reads.
 void useLines(const std::vector<std::string>& lines);
 // Lines "line 0", "line 1", ...
 std::vector<std::string> numberedLines(int count);
+// UTF-8 text in a code page's bytes, every character the page's own.
+std::string codedText(CodePage page, const std::string& utf8);
 // A sample document of data/, converted as docpack converts it.
 std::vector<std::string> sampleLines(const std::string& file);
 // Every program-wide value as the program starts it, on a fresh scripted machine. It runs

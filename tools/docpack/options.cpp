@@ -30,6 +30,8 @@ const char docpackUsage[] =
     "  --codepage=N        carry the text in DOS code page N: 437 (the PC's own), 850 (Western\n"
     "                      Europe), 852 (Central Europe), 857 (Turkish), 866 (Cyrillic) or\n"
     "                      737 (Greek); by default the one that has the most of its characters\n"
+    "  --export-encoding=E the text of ASCII.DOX and of printing: codepage (by default, as DOS\n"
+    "                      wrote it, with CR LF) or utf-8\n"
     "  --strict            refuse what the code page has no form for instead of standing in\n"
     "                      for it\n"
     "  --split             a text too large for one viewer makes several, VIEWER-1, VIEWER-2,\n"
@@ -114,6 +116,13 @@ struct Parser {
         for (const OptionalTextOption& o : textOptions)
             if (o.name == name) return value((args.*o.field).emplace());
         if (name == "wrap") return wrap(attached, attachedValue);
+        if (name == "export-encoding") {
+            std::string encoding;
+            if (!value(encoding)) return false;
+            if (encoding != "utf-8" && encoding != "codepage")
+                return fail("--export-encoding takes utf-8 or codepage, not " + encoding);
+            return args.exportsUtf8 = encoding == "utf-8", true;
+        }
         if (name == "codepage") {
             std::string number;
             return value(number) && codePage(number);
@@ -199,9 +208,12 @@ Arguments parseArguments(int argc, const char* const* argv, std::string& usagePr
             p.fail("-o, --base and --target go with making a viewer");
         else if (!args.target.empty() && targetNamed(args.target) == nullptr)
             p.fail("no target " + args.target + " (" + targetNames() + ")");
-        else if (!withText && (args.options.cp437 || args.options.wrapWidth > 0 ||
-                               args.options.strict || args.options.split || args.codePage))
-            p.fail("--cp437, --codepage, --wrap, --strict and --split go with a text");
+        else if (!withText &&
+                 (args.options.cp437 || args.options.wrapWidth > 0 || args.options.strict ||
+                  args.options.split || args.codePage || args.exportsUtf8))
+            p.fail(
+                "--cp437, --codepage, --export-encoding, --wrap, --strict and --split go with a "
+                "text");
         else if (!withText && (!args.menu.empty() || !args.closing.empty() || args.farewell ||
                                args.title || args.author))
             p.fail("--menu, --closing, --farewell, --title and --author go with a text");

@@ -19,6 +19,7 @@ struct Arguments {
     std::optional<std::string> farewell, title, author;
     ConvertOptions options;
     std::optional<CodePage> codePage;  // --codepage; else docpack chooses
+    bool exportsUtf8 = false;          // --export-encoding=utf-8
     bool force = false;                // --pictures may overwrite what DIR holds
 };
 

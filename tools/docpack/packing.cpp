@@ -71,7 +71,7 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
                          partTitle,
                          {authoring.menu ? *authoring.menu : encodePicture(made.menu),
                           authoring.closing ? *authoring.closing : encodePicture(made.closing),
-                          farewell ? *farewell : made.farewell, page}});
+                          farewell ? *farewell : made.farewell, page, authoring.exportsUtf8}});
     }
     return plans;
 }

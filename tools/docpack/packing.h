@@ -17,6 +17,7 @@
 struct Authoring {
     std::optional<std::string> title, author, farewell;  // UTF-8, as given
     std::optional<std::vector<uint8_t>> menu, closing;   // packed from the author's sources
+    bool exportsUtf8 = false;                            // --export-encoding=utf-8
 };
 
 // One viewer to make: its lines, its title (in the text's code page) and what its picture

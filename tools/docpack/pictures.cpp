@@ -18,13 +18,14 @@ std::optional<ViewerPictures> readPictures(const uint8_t* region) {
         return std::vector<uint8_t>(picture.bytes, picture.bytes + picture.length);
     };
     return ViewerPictures{bytesOf(carried.menu), bytesOf(carried.closing), carried.farewell,
-                          carried.codePage};
+                          carried.codePage, carried.exportsUtf8};
 }
 
 bool stampPictures(std::vector<uint8_t>& image, size_t regionOffset,
                    const ViewerPictures& pictures) {
     const std::vector<uint8_t> content =
-        pictureRegionContent(pictures.menu, pictures.closing, pictures.farewell, pictures.codePage);
+        pictureRegionContent(pictures.menu, pictures.closing, pictures.farewell, pictures.codePage,
+                             pictures.exportsUtf8);
     if (content.size() > pictureRegionRoom) return false;
     const auto region = image.begin() + static_cast<ptrdiff_t>(regionOffset);
     std::fill(region, region + static_cast<ptrdiff_t>(pictureRegionRoom), uint8_t{0});

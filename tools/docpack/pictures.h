@@ -14,6 +14,7 @@ struct ViewerPictures {
     std::vector<uint8_t> menu, closing;   // packed
     std::string farewell;                 // coded
     CodePage codePage = CodePage::cp437;  // of the pictures, the farewell and the document
+    bool exportsUtf8 = false;             // ASCII.DOX and the printer get UTF-8
 };
 
 RegionSearch findPictureRegion(const std::vector<uint8_t>& image);
