@@ -638,6 +638,30 @@ TEST_F(ToolTest, AnExeNameMakesAWindowsViewer) {
     EXPECT_EQ(readFile(path("notes.exe")).size(), readFile(WINDOWS_VIEWER).size());
 }
 
+// A page names its language and its title as the author wrote them, whatever its code page
+// lacks; made again from it in another page, it carries that page's font and is whole.
+TEST_F(ToolTest, APageSaysItsLanguageAndItsTitleAsWritten) {
+    if (!fs::exists(WEB_VIEWER)) GTEST_SKIP() << "no " WEB_VIEWER ": make web builds it";
+    const std::string title =
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA";  // Łódź
+    const Ran made = docpack({file("doc.txt", "plain\n"), "--codepage=437", "--title", title,
+                              "--language=pl", "-o", path("pl.html")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string page = readFile(path("pl.html"));
+    EXPECT_NE(page.find("<html lang=\"pl\""), std::string::npos);
+    EXPECT_NE(page.find("<title>" + title + "</title>"), std::string::npos);
+    const Ran cyrillic = docpack({std::string(LANGUAGES_DIR) + "/russian.txt", "--base",
+                                  path("pl.html"), "-o", path("ru.html")});
+    ASSERT_EQ(cyrillic.status, 0) << cyrillic.err;
+    EXPECT_EQ(docpack({"--extract", path("ru.html")}).out,
+              readFile(std::string(LANGUAGES_DIR) + "/russian.txt"));
+    EXPECT_NE(readFile(path("ru.html")).find("<html lang=\"en\""), std::string::npos);
+    EXPECT_EQ(docpack({file("doc.txt", "x\n"), "--language=polish-", "--check"}).err,
+              "docpack: --language takes a language tag (en, pl, pt-BR, sr-Latn), not polish-; "
+              "see docpack --help\n");
+}
+
 TEST_F(ToolTest, AnHtmlNameMakesAWebPageTitledByItsText) {
     if (!fs::exists(WEB_VIEWER)) GTEST_SKIP() << "no " WEB_VIEWER ": make web builds it";
     const std::string text = "\n  Caf\xC3\xA9 <notes> & more  \nsecond line\n";

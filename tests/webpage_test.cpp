@@ -239,7 +239,7 @@ TEST(WebPage, DocpackReadsAPagesMemoryWholeAndWritesItBack) {
     viewer->memory[40000] = 'Z';
     viewer->memory[50000] = 'Y';
     const std::string page =
-        webViewerPage(*viewer, "Tom & Jerry <2>", "a < b\n</pre><script>alert(1)</script>\n");
+        webViewerPage(*viewer, {"Tom & Jerry <2>", "a < b\n</pre><script>alert(1)</script>\n", ""});
     EXPECT_NE(page.find("<title>Tom &amp; Jerry &lt;2&gt;</title>"), std::string::npos);
     EXPECT_NE(page.find("<pre id=\"document\">a &lt; b\n&lt;/pre&gt;&lt;script&gt;alert(1)"
                         "&lt;/script&gt;\n</pre><script>"),
@@ -253,7 +253,7 @@ TEST(WebPage, DocpackReadsAPagesMemoryWholeAndWritesItBack) {
     // Three segments now: the data count section says so.
     EXPECT_EQ(again->sections[1], (std::vector<uint8_t>{12, 1, 3}));
     // A viewer made of a viewer carries its own text, not the one before.
-    const std::string restamped = webViewerPage(*again, "t", "new\n");
+    const std::string restamped = webViewerPage(*again, {"t", "new\n", ""});
     EXPECT_NE(restamped.find("<pre id=\"document\">new\n</pre><script>"), std::string::npos);
     EXPECT_EQ(restamped.find("alert"), std::string::npos);
 }

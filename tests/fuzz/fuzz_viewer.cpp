@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (viewer->documentRegion + documentRegionSize > viewer->bytes.size()) std::abort();
     readBlob(viewer->bytes.data() + viewer->documentRegion, documentRegionSize);
-    viewerFile(*viewer, "title", "text");
+    viewerFile(*viewer, {"title", "text", "pl"});
     return 0;
 }

@@ -17,6 +17,7 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {fileURLToPath} from 'node:url';
 import {chrome, downloadsInto, patience, skip} from './browser.mjs';
+import {readPcf} from './pcf.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const goldenDir = path.join(here, 'golden');
@@ -462,4 +463,52 @@ test('without JavaScript the page says what it is and shows the document as text
   assert.match(shown.notice, /document viewer[\s\S]*needs JavaScript/);
   assert.equal(shown.text, lines.map(line => line + '\n').join(''));
   assert.equal(shown.canvas, 'none');
+});
+
+// Terminus Font's Unicode face, from which the page's fonts are made for every code page.
+const terminus = '/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz';
+
+test('a text in another script shows its own letters, drawn with its code page\'s glyphs', async t => {
+  if (!fs.existsSync(terminus)) return t.skip(`no ${terminus} (Debian's xfonts-terminus) to compare with`);
+  const font = readPcf(terminus);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-web-script-'));
+  t.after(() => fs.rmSync(dir, {recursive: true, force: true}));
+  for (const [name, language] of [['russian', 'ru'], ['greek', 'el'], ['polish', 'pl']]) {
+    const text = path.join(here, '..', 'languages', `${name}.txt`);
+    const viewer = path.join(dir, `${name}.html`);
+    execFileSync(DOCPACK, [text, `--language=${language}`, '-o', viewer, '--base', WEB_VIEWER],
+                 {stdio: 'ignore'});
+    const written = fs.readFileSync(text, 'utf8').split('\n');
+    const page = await openViewer('file://' + viewer);
+    assert.equal(await page.$eval('html', html => html.lang), language);
+    assert.equal(await page.title(), written[0]);
+    await waitForScreen(page, showing('Read it here'), 'the title page');
+    await press(page, 'Enter');
+    const rows = await waitForScreen(page, showing('% Read'), `the ${name} text`);
+    for (let i = 0; i < written.length - 1; ++i) assert.equal(rows[3 + i].trimEnd(), written[i]);
+    // Each cell of the text, pixel for pixel: the glyph's pixels in one colour, the others in
+    // another, as the font draws the character the text mirror holds there.
+    const {width, pixels} = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      return {width: canvas.width, pixels: Array.from(data)};
+    });
+    assert.equal(width, 640);
+    const colour = (x, y) => pixels.slice(4 * (y * width + x), 4 * (y * width + x) + 3).join();
+    for (let row = 3; row < 3 + written.length - 1; ++row) {
+      const chars = Array.from(rows[row]);
+      for (let col = 0; col < 80; ++col) {
+        const glyph = font.glyph(chars[col].codePointAt(0));
+        assert.ok(glyph, `Terminus Font has ${chars[col]}`);
+        const inks = new Set(), papers = new Set();
+        for (let y = 0; y < 16; ++y)
+          for (let x = 0; x < 8; ++x)
+            ((glyph[y] >> (7 - x)) & 1 ? inks : papers).add(colour(8 * col + x, 16 * row + y));
+        assert.ok(inks.size <= 1 && papers.size === 1 && !inks.has([...papers][0]),
+                  `${name}: ${chars[col]} at row ${row + 1}, column ${col + 1} is not its glyph`);
+      }
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
 });

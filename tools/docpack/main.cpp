@@ -207,7 +207,7 @@ std::vector<uint8_t> packedPicture(const std::string& path, const std::string& t
 }
 
 Authoring authoringOf(const Arguments& args, const AuthorsWork& work, CodePage page) {
-    Authoring authoring{args.title,   args.author,  args.farewell,
+    Authoring authoring{args.title,   args.author,  args.farewell,   args.language,
                         std::nullopt, std::nullopt, args.exportsUtf8};
     if (!args.menu.empty()) authoring.menu = packedPicture(args.menu, work.menu, true, page);
     if (!args.closing.empty())

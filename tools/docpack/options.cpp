@@ -1,5 +1,7 @@
 #include "tools/docpack/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,8 @@ const char docpackUsage[] =
     "  --codepage=N        carry the text in DOS code page N: 437 (the PC's own), 850 (Western\n"
     "                      Europe), 852 (Central Europe), 857 (Turkish), 866 (Cyrillic) or\n"
     "                      737 (Greek); by default the one that has the most of its characters\n"
+    "  --language=TAG      the language of the text, as a web viewer tells browsers and screen\n"
+    "                      readers (a BCP 47 tag: en by default, pl, pt-BR, sr-Latn)\n"
     "  --export-encoding=E the text of ASCII.DOX and of printing: codepage (by default, as DOS\n"
     "                      wrote it, with CR LF) or utf-8\n"
     "  --strict            refuse what the code page has no form for instead of standing in\n"
@@ -123,6 +127,7 @@ struct Parser {
                 return fail("--export-encoding takes utf-8 or codepage, not " + encoding);
             return args.exportsUtf8 = encoding == "utf-8", true;
         }
+        if (name == "language") return value(args.language) && languageTag(args.language);
         if (name == "codepage") {
             std::string number;
             return value(number) && codePage(number);
@@ -138,6 +143,27 @@ struct Parser {
         if (name == "split") return args.options.split = true;
         if (name == "force") return args.force = true;
         return fail("unknown option --" + std::string(name));
+    }
+    // A BCP 47 tag as far as its form: a language of 2 to 8 letters, then subtags of 1 to 8
+    // letters and digits, apart by hyphens (pl, pt-BR, sr-Latn, el-polyton).
+    bool languageTag(const std::string& tag) {
+        bool good = !tag.empty() && tag.size() <= 35;
+        size_t start = 0;
+        for (size_t part = 0; good && start <= tag.size(); ++part) {
+            const size_t end = std::min(tag.find('-', start), tag.size());
+            const std::string_view subtag = std::string_view(tag).substr(start, end - start);
+            const bool letters = std::all_of(subtag.begin(), subtag.end(), [](char ch) {
+                return std::isalpha(static_cast<unsigned char>(ch)) != 0;
+            });
+            const bool alphanumeric = std::all_of(subtag.begin(), subtag.end(), [](char ch) {
+                return std::isalnum(static_cast<unsigned char>(ch)) != 0;
+            });
+            good = part == 0 ? subtag.size() >= 2 && subtag.size() <= 8 && letters
+                             : !subtag.empty() && subtag.size() <= 8 && alphanumeric;
+            start = end + 1;
+        }
+        return good ? true
+                    : fail("--language takes a language tag (en, pl, pt-BR, sr-Latn), not " + tag);
     }
     bool codePage(const std::string& number) {
         const bool digits = !number.empty() && number.size() <= 4 &&

@@ -20,6 +20,7 @@ struct Arguments {
     ConvertOptions options;
     std::optional<CodePage> codePage;  // --codepage; else docpack chooses
     bool exportsUtf8 = false;          // --export-encoding=utf-8
+    std::string language = "en";       // --language: a web viewer's, BCP 47
     bool force = false;                // --pictures may overwrite what DIR holds
 };
 

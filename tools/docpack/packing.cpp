@@ -2,6 +2,7 @@
 
 #include "data/codepages.h"
 #include "data/pictureregion.h"
+#include "platform/pixels/pagefonts.h"
 #include "tools/docpack/report.h"
 #include "tools/docpack/split.h"
 #include "tools/docpack/titlepage.h"
@@ -37,12 +38,20 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
     const std::vector<std::string>& lines = text.lines;
     const CodePage page = text.codePage;
     std::optional<std::string> title = text.firstLine, author = std::string();
+    std::string asWritten = authoring.title ? *authoring.title : text.firstLineAsWritten;
     if (authoring.title && !(title = oneLine(*authoring.title, "--title", page, problem, told)))
         return std::nullopt;
     if (authoring.author && !(author = oneLine(*authoring.author, "--author", page, problem, told)))
         return std::nullopt;
     *title = titleOf({*title});
-    if (title->empty()) *title = fallbackTitle;
+    asWritten = titleOf({asWritten});
+    if (title->empty()) {
+        // The file's name, which may have any letters: those the page lacks stand in.
+        std::string unused, untold;
+        title = oneLine(std::string(fallbackTitle), "the file's name", page, unused, untold);
+        if (!title || title->empty()) title = "Untitled";
+        asWritten = fallbackTitle;
+    }
     std::optional<std::string> farewell;
     if (authoring.farewell) {
         const FarewellSource coded = parseFarewell(*authoring.farewell, page);
@@ -62,13 +71,15 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
         split ? splitLines(lines) : std::vector<std::vector<std::string>>{lines};
     std::vector<ViewerPlan> plans;
     for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string partTitle = parts.size() == 1
-                                          ? *title
-                                          : *title + " (" + std::to_string(i + 1) + " of " +
-                                                std::to_string(parts.size()) + ")";
+        const std::string ofParts = parts.size() == 1 ? ""
+                                                      : " (" + std::to_string(i + 1) + " of " +
+                                                            std::to_string(parts.size()) + ")";
+        const std::string partTitle = *title + ofParts;
         const TitlePage made = makeTitlePage(partTitle, *author);
         plans.push_back({parts[i],
                          partTitle,
+                         asWritten + ofParts,
+                         authoring.language,
                          {authoring.menu ? *authoring.menu : encodePicture(made.menu),
                           authoring.closing ? *authoring.closing : encodePicture(made.closing),
                           farewell ? *farewell : made.farewell, page, authoring.exportsUtf8}});
@@ -78,9 +89,15 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
 
 std::vector<uint8_t> stampViewer(ViewerImage base, const ViewerPlan& plan) {
     stampDocument(base.bytes, base.documentRegion, buildBlob(plan.lines));
+    // A page draws its glyphs itself, with the font of its code page alone.
+    if (base.font) {
+        const std::array<uint8_t, 4096> font = fontOfPage(plan.pictures.codePage);
+        std::copy(font.begin(), font.end(),
+                  base.bytes.begin() + static_cast<ptrdiff_t>(*base.font));
+    }
     // Whatever the sources, both pictures and the farewell are within their limits, and the
     // three together within the region.
     stampPictures(base.bytes, base.pictureRegion, plan.pictures);
-    const CodePage page = plan.pictures.codePage;
-    return viewerFile(base, codedAsUtf8(plan.title, page), linesAsUtf8(plan.lines, page));
+    return viewerFile(base, {plan.titleAsWritten, linesAsUtf8(plan.lines, plan.pictures.codePage),
+                             plan.language});
 }

@@ -16,6 +16,7 @@
 // What an author gives besides the text.
 struct Authoring {
     std::optional<std::string> title, author, farewell;  // UTF-8, as given
+    std::string language = "en";                         // BCP 47: a page's language
     std::optional<std::vector<uint8_t>> menu, closing;   // packed from the author's sources
     bool exportsUtf8 = false;                            // --export-encoding=utf-8
 };
@@ -25,6 +26,8 @@ struct Authoring {
 struct ViewerPlan {
     std::vector<std::string> lines;
     std::string title;
+    std::string titleAsWritten;  // UTF-8, before any stand-in: a page's own title
+    std::string language;        // BCP 47: a page's language
     ViewerPictures pictures;
 };
 

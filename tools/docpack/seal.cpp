@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     sealViewer(*viewer);
-    const std::vector<uint8_t> sealed = viewerFile(*viewer, "", "");
+    const std::vector<uint8_t> sealed = viewerFile(*viewer, {});
     ReplacingFile out;
     if (!beginReplacing(out, argv[1])) {
         std::cerr << "docviewer-seal: " << out.problem << "\n";

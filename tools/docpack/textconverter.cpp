@@ -100,9 +100,12 @@ void fold(TextConverter& c) {
 }
 
 void endLine(TextConverter& c) {
-    if (c.document.firstLine.empty() && c.inputLine.find_first_not_of(' ') != std::string::npos)
+    if (c.document.firstLine.empty() && c.inputLine.find_first_not_of(' ') != std::string::npos) {
         c.document.firstLine = std::move(c.inputLine);
+        c.document.firstLineAsWritten = std::move(c.inputLineAsWritten);
+    }
     c.inputLine.clear();
+    c.inputLineAsWritten.clear();
     // A fold at the spaces that end the line leaves no continuation.
     const bool onlyFoldedSpaces =
         c.skippingSpaces && c.line.find_first_not_of(' ') == std::string::npos;
@@ -163,6 +166,8 @@ void append(TextConverter& c, char byte) {
 // One character of the text; what cannot be carried is noted and left out.
 void take(TextConverter& c, char32_t ch) {
     ++c.charNumber;
+    if (c.document.firstLine.empty() && c.inputLineAsWritten.size() < 4 * 4 * maxLineLength)
+        appendUtf8(c.inputLineAsWritten, ch == '\t' ? U' ' : ch);
     // Printable ASCII, most of any text, is its own code page 437 byte and needs no stand-in.
     if (ch >= 0x20 && ch < 0x7F) {
         append(c, static_cast<char>(ch));

@@ -49,6 +49,7 @@ struct ConvertedDocument {
     // The first line of the text that holds more than spaces, as the text has it (before any
     // fold, up to a few lines' worth): what a reader would call the text.
     std::string firstLine;
+    std::string firstLineAsWritten;  // the same in UTF-8, before any stand-in
 };
 
 struct ConvertOptions {
@@ -90,6 +91,7 @@ struct TextConverter {
     bool endUnknown = false;                 // the reader gave up counting before the text's end
     std::unordered_set<std::string> untold;  // the problems past those kept, to count each once
     std::string inputLine;  // the line being read as the text has it, until firstLine is found
+    std::string inputLineAsWritten;  // the same in UTF-8, before any stand-in
 };
 // Takes the next piece of the text; false once the text is known not to fit, and further
 // pieces are only counted. Other problems are noted and the reading goes on, so that all

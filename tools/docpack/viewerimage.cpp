@@ -1,10 +1,13 @@
 #include "tools/docpack/viewerimage.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
+#include "platform/pixels/font8x16.h"
+#include "platform/pixels/pagefonts.h"
 #include "tools/docpack/documentblob.h"
 #include "tools/docpack/pictures.h"
 
@@ -136,7 +139,16 @@ uint64_t sealOf(const ViewerImage& viewer, const std::vector<Span>& spans) {
     digest.add(page.pageAfter);
     for (size_t i = 0; i < page.sections.size(); ++i)
         if (i != page.dataSection) digest.add(page.sections[i].data(), page.sections[i].size());
-    addOutsideRegions(digest, viewer, 0, viewer.bytes.size());
+    const uint8_t* const pcFont = &font8x16[0][0];
+    if (!viewer.font || std::equal(pcFont, pcFont + sizeof font8x16,
+                                   viewer.bytes.begin() + static_cast<ptrdiff_t>(*viewer.font))) {
+        addOutsideRegions(digest, viewer, 0, viewer.bytes.size());
+        return digest.value;
+    }
+    ViewerImage asBuilt = viewer;
+    std::copy(pcFont, pcFont + sizeof font8x16,
+              asBuilt.bytes.begin() + static_cast<ptrdiff_t>(*viewer.font));
+    addOutsideRegions(digest, asBuilt, 0, asBuilt.bytes.size());
     return digest.value;
 }
 
@@ -218,8 +230,16 @@ std::optional<ViewerImage> openViewer(std::vector<uint8_t> file, std::string& pr
     if (!viewer.page && (!inConstants(spans, viewer.documentRegion, documentRegionSize) ||
                          !inConstants(spans, viewer.pictureRegion, pictureRegionSize)))
         return notWhole("its regions lie outside the program's constant data");
-    if (!readPictures(viewer.bytes.data() + viewer.pictureRegion))
-        return notWhole("its picture region is damaged");
+    const std::optional<ViewerPictures> carried =
+        readPictures(viewer.bytes.data() + viewer.pictureRegion);
+    if (!carried) return notWhole("its picture region is damaged");
+    if (viewer.page) {
+        const std::array<uint8_t, 4096> font = fontOfPage(carried->codePage);
+        const auto at =
+            std::search(viewer.bytes.begin(), viewer.bytes.end(), font.begin(), font.end());
+        if (at == viewer.bytes.end()) return notWhole("its screen font is not its code page's");
+        viewer.font = static_cast<size_t>(at - viewer.bytes.begin());
+    }
     viewer.seal = sealOf(viewer, spans);
     const uint64_t sealed = little(viewer.bytes, viewer.pictureRegion + sealOffset, 8);
     if (sealed != 0 && sealed != viewer.seal)
@@ -242,11 +262,10 @@ void sealViewer(ViewerImage& viewer) {
             static_cast<uint8_t>(viewer.seal >> (8 * i));
 }
 
-std::vector<uint8_t> viewerFile(const ViewerImage& viewer, std::string_view title,
-                                std::string_view text) {
+std::vector<uint8_t> viewerFile(const ViewerImage& viewer, const PageWords& words) {
     if (!viewer.page) return viewer.bytes;
     WebViewer page = *viewer.page;
     page.memory = viewer.bytes;
-    const std::string file = webViewerPage(page, title, text);
+    const std::string file = webViewerPage(page, words);
     return std::vector<uint8_t>(file.begin(), file.end());
 }

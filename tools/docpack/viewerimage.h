@@ -1,8 +1,9 @@
 #pragma once
 // A built viewer as docpack stamps it, whatever its file format: an ELF program (Linux), a PE
 // program (Windows) or a web page. Opening one checks it whole (its format's own structure,
-// both regions found once, where a program keeps its constant data, and readable, and its
-// program as it was built: the seal the build wrote into its picture region matches), so that
+// both regions found once, where a program keeps its constant data, and readable, a page's font
+// that of its code page, and its program as it was built: the seal the build wrote into its
+// picture region matches), so that
 // docpack never writes a viewer that cannot run.
 
 #include <cstddef>
@@ -21,6 +22,9 @@ struct ViewerImage {
     std::vector<uint8_t> bytes;
     std::optional<WebViewer> page;                 // for a web page: the page around its program
     size_t documentRegion = 0, pictureRegion = 0;  // offsets into bytes
+    // A page's screen font, the glyphs of its code page: where a base has code page 437's,
+    // a viewer of another page has its own, and the seal covers the base's.
+    std::optional<size_t> font;
     // A digest of the program without its two regions: stamping changes nothing of it. The
     // build seals a base with it; a viewer made before viewers were sealed holds 0.
     uint64_t seal = 0;
@@ -34,9 +38,7 @@ std::string_view formatKind(ImageFormat format);
 // The viewer in a file's bytes; nothing, with problem saying why, when they are not a whole
 // viewer ("not a viewer: ..." when they are no viewer at all).
 std::optional<ViewerImage> openViewer(std::vector<uint8_t> file, std::string& problem);
-// The file's bytes again, with the regions as stamped; a page gets title (UTF-8) as its title
-// and text (UTF-8) as the document's text it shows without JavaScript and prints.
-std::vector<uint8_t> viewerFile(const ViewerImage& viewer, std::string_view title,
-                                std::string_view text);
+// The file's bytes again, with the regions as stamped; a page gets the words of its own.
+std::vector<uint8_t> viewerFile(const ViewerImage& viewer, const PageWords& words);
 // Writes the viewer's seal into its picture region, as the build does once a base is linked.
 void sealViewer(ViewerImage& viewer);

@@ -285,6 +285,7 @@ std::optional<WebViewer> readWebViewer(std::string_view page, std::string& probl
 namespace {
 
 constexpr std::string_view titleOpen = "<title>", titleClose = "</title>";
+constexpr std::string_view languageOpen = "<html lang=\"", baseLanguage = "en";
 constexpr std::string_view textOpen = "<pre id=\"document\">", textClose = "</pre>";
 
 // Where in the page's text before its program the title's text and the document's text are,
@@ -292,6 +293,7 @@ constexpr std::string_view textOpen = "<pre id=\"document\">", textClose = "</pr
 struct StampedParts {
     size_t title = std::string::npos, titleLength = 0;
     size_t text = std::string::npos, textLength = 0;
+    size_t language = std::string::npos, languageLength = 0;
 };
 
 StampedParts stampedParts(std::string_view before) {
@@ -300,6 +302,13 @@ StampedParts stampedParts(std::string_view before) {
     if (open != std::string::npos && close != std::string::npos && open < close) {
         parts.title = open + titleOpen.size();
         parts.titleLength = close - parts.title;
+    }
+    const size_t html = before.find(languageOpen);
+    const size_t htmlEnd =
+        html == std::string::npos ? html : before.find('"', html + languageOpen.size());
+    if (htmlEnd != std::string::npos) {
+        parts.language = html + languageOpen.size();
+        parts.languageLength = htmlEnd - parts.language;
     }
     const size_t textAt = before.find(textOpen);
     const size_t textEnd =
@@ -316,8 +325,10 @@ StampedParts stampedParts(std::string_view before) {
 // The title's tag goes with its text, as viewers have been sealed since before they carried
 // their document's text.
 std::string unstampedPage(std::string_view before) {
-    const StampedParts parts = stampedParts(before);
     std::string page(before);
+    if (const StampedParts stamped = stampedParts(page); stamped.language != std::string::npos)
+        page.replace(stamped.language, stamped.languageLength, baseLanguage);
+    const StampedParts parts = stampedParts(page);
     if (parts.text != std::string::npos) page.erase(parts.text, parts.textLength);
     if (parts.title != std::string::npos) {
         const size_t at = parts.title - titleOpen.size();
@@ -329,7 +340,8 @@ std::string unstampedPage(std::string_view before) {
     return page;
 }
 
-std::string webViewerPage(const WebViewer& viewer, std::string_view title, std::string_view text) {
+std::string webViewerPage(const WebViewer& viewer, const PageWords& words) {
+    const std::string_view title = words.title, text = words.text;
     const std::vector<Segment> segments = segmentsFrom(viewer.memoryBase, viewer.memory);
     std::vector<uint8_t> data;
     appendUnsigned(data, static_cast<uint32_t>(segments.size()));
@@ -360,5 +372,7 @@ std::string webViewerPage(const WebViewer& viewer, std::string_view title, std::
     if (!title.empty() && parts.title != std::string::npos)
         before.replace(parts.title, parts.titleLength, htmlEscaped(title));
     if (textFirst) before.replace(parts.text, parts.textLength, htmlEscaped(text));
+    if (parts.language != std::string::npos && !words.language.empty())
+        before.replace(parts.language, parts.languageLength, htmlEscaped(words.language));
     return before + toBase64(module) + viewer.pageAfter;
 }

@@ -22,12 +22,18 @@ struct WebViewer {
 };
 
 // The page's text before its program without what docpack stamps into it (the title, the
-// document's text): the same for a base and every viewer made of it.
+// document's text) and with the language a base has: the same for a base and every viewer made
+// of it.
 std::string unstampedPage(std::string_view pageBefore);
 // The viewer in a page; nullopt with problem set when the page embeds no module docpack can
 // stamp.
 std::optional<WebViewer> readWebViewer(std::string_view page, std::string& problem);
-// The page again, with its program's memory as viewer.memory now has it, title (UTF-8) as the
-// page's title, and text (UTF-8) as the document's text that the page shows where it cannot run
-// its program and prints with the browser's own print.
-std::string webViewerPage(const WebViewer& viewer, std::string_view title, std::string_view text);
+// What a page says in words of its own, all UTF-8: its title, the document's text that it shows
+// where it cannot run its program and prints with the browser's own print, and the language
+// (BCP 47) of both.
+struct PageWords {
+    std::string title, text, language;
+};
+// The page again, with its program's memory as viewer.memory now has it and the words given
+// (an empty title leaves the page's own).
+std::string webViewerPage(const WebViewer& viewer, const PageWords& words);
