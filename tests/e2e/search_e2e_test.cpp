@@ -6,6 +6,8 @@
 #include <cctype>
 
 #include "tests/e2e/tmux.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -60,5 +62,31 @@ TEST(SearchInTmux, PagesWithHitsInRedThenTheViewerOnThePageLeft) {
     EXPECT_TRUE(redText(viewer).empty());
     for (int row = 4; row <= 25; ++row)
         EXPECT_EQ(viewer[static_cast<size_t>(row - 1)][0].fg, yellow);
+    EXPECT_EQ(tmux.quitFromViewer(), 0);
+}
+
+// A viewer of another script in a real terminal: its letters on the screen, typed in the search
+// field as the terminal sends them (UTF-8), found whatever their case.
+TEST(SearchInTmux, AViewerInAnotherScriptShowsAndFindsItsOwnLetters) {
+    TempDir dir;
+    const std::string text = std::string(LANGUAGES_DIR) + "/russian.txt";
+    const Ran made = run({DOCPACK, text, "-o", dir.path + "/ru"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Tmux tmux(80, 25);
+    ASSERT_TRUE(tmux.openViewer(dir.path + "/ru"));
+    const std::string written = readFile(text);
+    EXPECT_EQ(tmux.row(4), written.substr(0, written.find('\n')) + std::string(47, ' '));
+    tmux.keys({"F1"});
+    ASSERT_TRUE(tmux.waitForText(11, "Enter text string to search for:"));
+    tmux.keys({"-l", "ЁЛКА"});
+    ASSERT_TRUE(tmux.waitForText(12, "ЁЛКА"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor(
+        [](const Screen& s) { return rowText(s, 15).find("yes  NO") != std::string::npos; }));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor([](const Screen& s) { return !redText(s).empty(); }));
+    EXPECT_EQ(redText(tmux.capture()), "ёлка|Ёлка|");  // in Щёлкают, then the word itself
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
 }

@@ -404,6 +404,31 @@ TEST(WindowsViewerUnderWine, AnAuthorsViewerNamesItsText) {
     EXPECT_EQ(windows.exitStatus(), 0);
 }
 
+// A Windows viewer of another script shows its letters in the console, through its code page.
+TEST(WindowsViewerUnderWine, AViewerInAnotherScriptShowsItsOwnLetters) {
+    NEEDS_WINE();
+    TempDir dir;
+    const std::string text = std::string(LANGUAGES_DIR) + "/greek.txt";
+    const Ran made = run({DOCPACK, text, "-o", dir.path + "/greek.exe"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string written = readFile(text);
+    const std::string firstLine = written.substr(0, written.find('\n'));
+    Tmux windows(80, 25);
+    windows.start("cd " + dir.path + " && " + wineEnvironment() + wine + " greek.exe");
+    ASSERT_TRUE(holds(windows, 17, "Read it here"));
+    windows.keys({"Enter"});
+    ASSERT_TRUE(windows.waitFor([&](const Screen& s) {
+        return rowText(s, 4).find(firstLine) != std::string::npos;
+    })) << windows.row(4);
+    windows.escape();
+    ASSERT_TRUE(holds(windows, 17, "Read it here"));
+    windows.escape();
+    windows.keys({"q"});
+    ASSERT_TRUE(holds(windows, 1, "Thank you for reading"));
+    closeTheWindow(windows);
+    EXPECT_EQ(windows.exitStatus(), 0);
+}
+
 namespace {
 
 // docpack run in dir, on Linux or as docpack.exe under wine, with input on its standard input.
@@ -433,10 +458,15 @@ TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
     NEEDS_WINE();
     TempDir linuxDir, windowsDir;
     const std::string text = "Field Notes\n\nThe heron came back at dusk, and the reeds.\n";
-    for (const std::string* dir : {&linuxDir.path, &windowsDir.path})
+    const std::string polish = readFile(std::string(LANGUAGES_DIR) + "/polish.txt");
+    for (const std::string* dir : {&linuxDir.path, &windowsDir.path}) {
         std::ofstream(*dir + "/notes.txt") << text;
+        std::ofstream(*dir + "/polish.txt") << polish;
+    }
     const std::vector<std::string> commands = {
         "notes.txt -o notes.exe",
+        "polish.txt -o polish.exe",
+        "polish.txt -o polish.html --language=pl",
         "notes.txt -o notes.html --author \"A. Walker\"",
         // The Linux docpack's base is the viewer of its own build (a sanitized one, say): both
         // are given that one.
@@ -457,7 +487,8 @@ TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
     const Ran byPath = docpackIn(windowsDir.path, true, "'" + windowsPath + "' -o path.exe");
     EXPECT_EQ(byPath.status, 0) << byPath.err;
     EXPECT_TRUE(readFile(windowsDir.path + "/path.exe") == readFile(linuxDir.path + "/notes.exe"));
-    for (const char* made : {"notes.exe", "notes.html", "notes", "notes-arm64", "stdin.exe"}) {
+    for (const char* made : {"notes.exe", "polish.exe", "polish.html", "notes.html", "notes",
+                             "notes-arm64", "stdin.exe"}) {
         const std::string want = readFile(linuxDir.path + "/" + made);
         EXPECT_FALSE(want.empty()) << made;
         EXPECT_TRUE(readFile(windowsDir.path + "/" + made) == want) << made << " differs";
