@@ -2,6 +2,7 @@
 
 #include "data/blobcheck.h"
 #include "data/documentregion.h"
+#include "data/viewerwords.h"
 #include "window/fatalerror.h"
 
 int16_t lineCount = 0;
@@ -36,7 +37,7 @@ void setupDocument() {
     __asm__("" : "+r"(blob));
     // A region damaged on disk or by hand must not send the viewer outside it or into a
     // loop; checking it costs a pass over at most 64 KiB.
-    if (!blobFault(blob, documentRegionSize).empty()) fatalError("ERROR: Damaged document!");
+    if (!blobFault(blob, documentRegionSize).empty()) fatalError(wordText(Word::damagedDocument));
     useDocument(blob);
 }
 

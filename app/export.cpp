@@ -5,6 +5,7 @@
 
 #include "app/document.h"
 #include "app/pictures.h"
+#include "data/viewerwords.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -28,10 +29,10 @@ void exportAscii() {
     TextWindow box(0, 10, 46, 6, 0, 7);
     fillChar = 0xB0;
     ReplacingFile file;
-    if (!beginReplacing(file, "ASCII.DOX")) fatalError("ERROR: Could not create ASCII.DOX!");
+    if (!beginReplacing(file, "ASCII.DOX")) fatalError(wordText(Word::cannotCreate));
     box.open(1);
-    box.putString("Creating ASCII DoX...", 4, 1);
-    box.putString("[ Please wait ]", 0, 6);
+    box.putString(wordText(Word::exportTitle), 4, 1);
+    box.putString(wordText(Word::exportWait), 0, 6);
     box.putChar('%', 43, 2);
     for (int16_t k = 0; k < 40; ++k)
         box.putCharColored(fillChar, static_cast<int16_t>(4 + k), 3, 14, 1);
@@ -56,11 +57,11 @@ void exportAscii() {
     // Every write and the close are checked: a full disk must not pass for a finished file.
     if (finishReplacing(file)) {
         handOverFile("ASCII.DOX");
-        box.putCodedString("All done, ASCII.DOX Created in current dir.", 3, 5);
+        box.putCodedString(wordText(Word::exportDone), 3, 5);
     } else {
-        box.putCodedString("ERROR: Could not write ASCII.DOX!", 3, 5);
+        box.putCodedString(wordText(Word::exportFailed), 3, 5);
     }
-    box.putString("[ Press any key to continue ]", 0, 6);
+    box.putString(wordText(Word::exportContinue), 0, 6);
     readKeyByte();
     box.close();
 }

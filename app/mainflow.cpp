@@ -4,6 +4,7 @@
 #include "app/export.h"
 #include "app/pictures.h"
 #include "app/viewer.h"
+#include "data/viewerwords.h"
 #include "input/keys.h"
 #include "mouse/mouse.h"
 #include "platform/backend.h"
@@ -18,7 +19,9 @@ int16_t menuSelection = 0;
 
 void runProgram() {
     setCursorShape(CursorShape::hidden);
-    writeStandardOutput("Mouse Autodetection - Please wait...");
+    // The words and the code page of the viewer come with its pictures, before the first line.
+    setupPictures();
+    writeStandardOutput(wordText(Word::startUp));
     if (detectMouse() != 0) {
         mousePresent = 1;
         setMouseSensitivity(17, 17);
@@ -26,7 +29,6 @@ void runProgram() {
     docWindow = makeWindow(0, 3, 80, 22, 14, 1);
     statusWindow = makeWindow(0, 1, 80, 1, 0, 7);
     setupDocument();
-    setupPictures();
     runMainMenu();
     showExitScreen();
     endProgram(0);

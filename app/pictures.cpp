@@ -1,6 +1,9 @@
 #include "app/pictures.h"
 
+#include <cstring>
+
 #include "data/pictureregion.h"
+#include "data/viewerwords.h"
 #include "platform/console.h"
 #include "screenimage/screenimage.h"
 #include "window/fatalerror.h"
@@ -15,10 +18,13 @@ void setupPictures() {
     // Stamped after linking, as the document region is: every read goes to the image.
     __asm__("" : "+r"(region));
     CarriedPictures carried;
-    if (!readPictureRegion(region, carried)) fatalError("ERROR: Damaged document!");
+    if (!readPictureRegion(region, carried)) fatalError(wordText(Word::damagedDocument));
     menuScreen = {carried.menu.bytes, carried.menu.length};
     exitScreen = {carried.closing.bytes, carried.closing.length};
     farewellLine = carried.farewell;
     adapterCodePage = carried.codePage;
     exportsUtf8 = carried.exportsUtf8;
+    const char* text = carried.words;
+    for (size_t i = 0; text != nullptr && i < wordCount; text += std::strlen(text) + 1, ++i)
+        viewerWords[i] = text;
 }

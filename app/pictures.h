@@ -7,6 +7,6 @@ extern const char* farewellLine;
 // The author's choice of UTF-8 for the export and the printer instead of the code page.
 extern bool exportsUtf8;
 
-// Reads the picture region into menuScreen, exitScreen and farewellLine; a damaged region
-// ends the program.
+// Reads the picture region into menuScreen, exitScreen and farewellLine, the code page, the
+// export's encoding and the viewer's words; a damaged region ends the program.
 void setupPictures();

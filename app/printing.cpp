@@ -4,6 +4,7 @@
 
 #include "app/document.h"
 #include "app/export.h"
+#include "data/viewerwords.h"
 #include "input/keys.h"
 #include "input/messagebox.h"
 #include "platform/backend.h"
@@ -12,10 +13,8 @@
 
 namespace {
 
-const char notReady[] = "  Printer not ready!  ";
-
 void showNotReady() {
-    messageBox(notReady, 0, 12, 0, 7, 1500);
+    messageBox(wordText(Word::printerNotReady), 0, 12, 0, 7, 1500);
 }
 
 }  // namespace
@@ -33,7 +32,7 @@ void printDocument() {
         return;
     }
     notice.open(1);
-    notice.putString("  Now Printing... Press [^X] to Abort  ", 0, 1);
+    notice.putString(wordText(Word::printing), 0, 1);
     // A job the printer stops taking ends here: the user is told, not left believing it went.
     bool taken = writeToPrinter("\r", 1);
     for (int16_t i = 0; taken && i < lineCount; ++i) {

@@ -5,6 +5,7 @@
 #include "app/document.h"
 #include "app/mainflow.h"
 #include "app/viewer.h"
+#include "data/viewerwords.h"
 #include "input/keys.h"
 #include "input/messagebox.h"
 #include "platform/backend.h"
@@ -15,11 +16,6 @@ char searchText[33];
 char searchPattern[33];
 int16_t caseSensitive = 0;
 TextWindow* searchDialog = nullptr;
-
-// \xB3 is │.
-const char searchLegend[] =
-    " |04[ SEARCH MODE ]|00           \xB3 Find Again |04Space bar|00 \xB3              End Search "
-    "|04ESC ";
 
 namespace {
 
@@ -54,8 +50,8 @@ int16_t askSearch() {
     searchDialog->open(1);
     fieldBackground = 1;
     fillChar = 0xB0;
-    searchDialog->putString("Enter text string to search for:", 0, 1);
-    searchDialog->putString("Case-sensitive search?", 0, 4);
+    searchDialog->putString(wordText(Word::searchPrompt), 0, 1);
+    searchDialog->putString(wordText(Word::caseQuestion), 0, 4);
     drawYesNo(16, 5);
     for (;;) {
         if (searchDialog->editLine(searchText, 4, 2, 32, 0) == 0) return closeSearchDialog(0);
@@ -70,12 +66,14 @@ int16_t askSearch() {
 void drawYesNo(int16_t col, int16_t row) {
     TextWindow& dialog = *searchDialog;
     if (caseSensitive == 1) {
-        dialog.putStringColored("YES", col, row, 14, 1);
-        dialog.putStringColored("no", static_cast<int16_t>(col + 5), row, dialog.foreground(),
-                                dialog.background());
+        dialog.putStringColored(wordText(Word::yesChosen), col, row, 14, 1);
+        dialog.putStringColored(wordText(Word::noOffered), static_cast<int16_t>(col + 5), row,
+                                dialog.foreground(), dialog.background());
     } else {
-        dialog.putStringColored("NO", static_cast<int16_t>(col + 5), row, 14, 1);
-        dialog.putStringColored("yes", col, row, dialog.foreground(), dialog.background());
+        dialog.putStringColored(wordText(Word::noChosen), static_cast<int16_t>(col + 5), row, 14,
+                                1);
+        dialog.putStringColored(wordText(Word::yesOffered), col, row, dialog.foreground(),
+                                dialog.background());
     }
     dialog.putCharColored(' ', static_cast<int16_t>(col + 7), row, 14, dialog.background());
     dialog.moveTo(static_cast<int16_t>(col + 7), row);
@@ -130,7 +128,7 @@ void runSearchMode() {
     int16_t start = topLine;
     // A search that begins on the last page looks at it once, not twice.
     bool endReached = start + pageLines - 1 >= lastLine;
-    statusWindow->putCodedString(searchLegend, 1, 1);
+    statusWindow->putCodedString(wordText(Word::searchLegend), 1, 1);
     for (;;) {
         if (pageHasMatch(start) == 1) {
             docWindow->clear();
@@ -144,7 +142,7 @@ void runSearchMode() {
             }
         }
         if (endReached) {
-            messageBox("  End of Search!  ", 0, 12, 0, 7, 1500);
+            messageBox(wordText(Word::searchEnded), 0, 12, 0, 7, 1500);
             return;
         }
         if (start + 2 * pageLines - 1 < lastLine)

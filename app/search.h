@@ -12,8 +12,6 @@ extern int16_t caseSensitive;  // 1: case must match
 struct TextWindow;
 extern TextWindow* searchDialog;  // exists only while askSearch runs
 
-extern const char searchLegend[];
-
 void runSearchMode();
 // The dialog: 1 when a text was accepted, 0 when it was left with ESC.
 int16_t askSearch();

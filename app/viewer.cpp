@@ -7,17 +7,13 @@
 #include "app/mainflow.h"
 #include "app/printing.h"
 #include "app/search.h"
+#include "data/viewerwords.h"
 #include "mouse/mouse.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "window/textwindow.h"
 
 int16_t topLine = 0;
-
-// \xB3 is │, \x18 and \x19 are the arrows ↑ and ↓.
-const char statusLegend[] =
-    " |00Quit |04ESC|00\xB3|00Search |04F1|00\xB3Print |04F2|00\xB3 Scroll|04 [Mouse \x18 \x19"
-    " PgUp-PgDn Home-End]|00 \xB3% Read     ";
 
 namespace {
 
@@ -44,7 +40,7 @@ void runViewer() {
     saveScreen();
     topLine = 0;
     statusWindow->drawFrame();
-    statusWindow->putCodedString(statusLegend, 1, 1);
+    statusWindow->putCodedString(wordText(Word::viewerLegend), 1, 1);
     // Rows below a short document's last line show as blank document rows.
     if (pageLines < 22) docWindow->clear();
     showPage(topLine);
@@ -54,7 +50,7 @@ void runViewer() {
         switch (key) {
             case keyF1:
                 runSearchMode();
-                statusWindow->putCodedString(statusLegend, 1, 1);
+                statusWindow->putCodedString(wordText(Word::viewerLegend), 1, 1);
                 showPage(topLine);
                 break;
             case keyF2:

@@ -8,9 +8,6 @@
 
 extern int16_t topLine;  // document line shown on the first row of docWindow
 
-// The key legend of the status bar, 80 visible columns.
-extern const char statusLegend[];
-
 void runViewer();
 void showPage(int16_t first);
 void lineDown();

@@ -2,7 +2,18 @@
 
 namespace {
 
-constexpr uint8_t entryEnd = 0, codePageEntry = 1, utf8ExportEntry = 2;
+constexpr uint8_t entryEnd = 0, codePageEntry = 1, utf8ExportEntry = 2, wordsEntry = 3;
+
+// Whether size bytes hold exactly a text and its NUL for each place, none of them empty.
+bool holdsWords(const uint8_t* bytes, size_t size) {
+    size_t texts = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0) continue;
+        if (i == 0 || bytes[i - 1] == 0) return false;
+        ++texts;
+    }
+    return texts == wordCount && size > 0 && bytes[size - 1] == 0;
+}
 
 size_t lengthAt(const uint8_t* at) {
     return static_cast<size_t>(at[0] | at[1] << 8);
@@ -44,6 +55,8 @@ bool readPictureRegion(const uint8_t* region, CarriedPictures& out) {
             out.codePage = *page;
         } else if (kind == utf8ExportEntry && size == 0) {
             out.exportsUtf8 = true;
+        } else if (kind == wordsEntry && holdsWords(bytes, size)) {
+            out.words = reinterpret_cast<const char*>(bytes);
         } else {
             return false;
         }
@@ -55,7 +68,7 @@ bool readPictureRegion(const uint8_t* region, CarriedPictures& out) {
 std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
                                           const std::vector<uint8_t>& closing,
                                           const std::string& farewell, CodePage codePage,
-                                          bool exportsUtf8) {
+                                          bool exportsUtf8, const std::vector<std::string>& words) {
     std::vector<uint8_t> out;
     for (const std::vector<uint8_t>* picture : {&menu, &closing}) {
         putLength(out, picture->size());
@@ -72,6 +85,16 @@ std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
     if (exportsUtf8) {
         out.push_back(utf8ExportEntry);
         putLength(out, 0);
+    }
+    if (!words.empty()) {
+        size_t size = 0;
+        for (const std::string& text : words) size += text.size() + 1;
+        out.push_back(wordsEntry);
+        putLength(out, size);
+        for (const std::string& text : words) {
+            out.insert(out.end(), text.begin(), text.end());
+            out.push_back(0);
+        }
     }
     return out;
 }

@@ -6,7 +6,8 @@
 // From its first byte: the menu picture's length (2 bytes, little-endian) and its packed
 // bytes, the closing picture's likewise, then the farewell line's length, its coded text and a
 // NUL, then what a viewer carries besides: entries of a kind (1 byte: 1 the code page, as its
-// number in 2 bytes; 2 the export's text as UTF-8, no bytes), a length (2 bytes) and their
+// number in 2 bytes; 2 the export's text as UTF-8, no bytes; 3 the viewer's own words, a text
+// and a NUL for each place of data/viewerwords.h in its order), a length (2 bytes) and their
 // bytes, up to a kind 0. A viewer of code page
 // 437 has no entry, as viewers had none before there were others. Its unread tail ends with the
 // seal of the program around it (8 bytes, little-endian: a digest of everything but the two
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "data/codepages.h"
+#include "data/viewerwords.h"
 
 inline constexpr size_t pictureRegionSize = 40000;
 // Any 80 x 25 picture packs into less: at most 6 bytes a cell and one a row.
@@ -48,6 +50,7 @@ struct CarriedPictures {
     const char* farewell = nullptr;       // coded, NUL-terminated
     CodePage codePage = CodePage::cp437;  // of the document, the pictures and the farewell
     bool exportsUtf8 = false;             // the export and the printer get UTF-8, not the page
+    const char* words = nullptr;  // the first of the words, each after the other's NUL; or none
 };
 
 // What the region carries; false when it is damaged: a length that runs past it or past its
@@ -57,7 +60,7 @@ bool readPictureRegion(const uint8_t* region, CarriedPictures& out);
 std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
                                           const std::vector<uint8_t>& closing,
                                           const std::string& farewell, CodePage codePage,
-                                          bool exportsUtf8);
+                                          bool exportsUtf8, const std::vector<std::string>& words);
 
 // The name of the machine the viewer in the region was built for; empty when it names none.
 std::string regionTarget(const uint8_t* region);

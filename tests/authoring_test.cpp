@@ -8,6 +8,7 @@
 #include "tools/docpack/split.h"
 #include "tools/docpack/textconverter.h"
 #include "tools/docpack/titlepage.h"
+#include "tools/docpack/words.h"
 
 namespace {
 
@@ -128,8 +129,10 @@ TEST(Authoring, EveryTitleGetsATitlePageOfItsOwn) {
         PictureSource source;
         source.picture = page.menu;
         EXPECT_EQ(menuPictureProblem(source), "") << c.title;
-        EXPECT_NE(pictureRow(page.menu, 17).substr(29, 22).find(readChoice), std::string::npos);
-        EXPECT_NE(pictureRow(page.menu, 18).substr(29, 22).find(saveChoice), std::string::npos);
+        EXPECT_NE(pictureRow(page.menu, 17).substr(29, 22).find(wordOf({}, Word::readChoice)),
+                  std::string::npos);
+        EXPECT_NE(pictureRow(page.menu, 18).substr(29, 22).find(wordOf({}, Word::saveChoice)),
+                  std::string::npos);
         EXPECT_NE(menu.find("by Ann Author"), std::string::npos) << c.title;
         EXPECT_NE(menu.find("Press ESC to leave"), std::string::npos);
         // The title, or its first words where it is long, as text.

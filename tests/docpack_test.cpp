@@ -285,7 +285,7 @@ TEST(Docpack, EveryProblemIsToldInOneRun) {
 TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
     const std::vector<uint8_t> menu = {1, 'a', 24, 0}, closing = {2, 'b', 0};
     const std::vector<uint8_t> content =
-        pictureRegionContent(menu, closing, "|14bye", CodePage::cp437, false);
+        pictureRegionContent(menu, closing, "|14bye", CodePage::cp437, false, {});
     std::vector<uint8_t> region(pictureRegionSize, 0);
     std::copy(content.begin(), content.end(), region.begin());
     CarriedPictures carried;
@@ -301,6 +301,30 @@ TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
     damaged = region;
     damaged[content.size() - 1] = 'x';
     EXPECT_FALSE(readPictureRegion(damaged.data(), carried));
+    // What follows the farewell: the code page, the export's encoding and the words, each an
+    // entry that must be whole, of a known kind and a known page.
+    std::vector<std::string> words(wordCount, "w");
+    words[1] = "legend";
+    const std::vector<uint8_t> extras =
+        pictureRegionContent(menu, closing, "|14bye", CodePage::cp866, true, words);
+    std::vector<uint8_t> carrying(pictureRegionSize, 0);
+    std::copy(extras.begin(), extras.end(), carrying.begin());
+    CarriedPictures all;
+    ASSERT_TRUE(readPictureRegion(carrying.data(), all));
+    EXPECT_EQ(all.codePage, CodePage::cp866);
+    EXPECT_TRUE(all.exportsUtf8);
+    ASSERT_NE(all.words, nullptr);
+    EXPECT_STREQ(all.words + 2, "legend");
+    const size_t entries = content.size();
+    for (const auto& [at, value] : std::vector<std::pair<size_t, uint8_t>>{
+             {entries, 9},            // no such kind
+             {entries + 3, 0x34},     // page 0x0334: none
+             {extras.size() - 2, 0},  // a word left empty
+             {entries + 2, 0x7F}}) {  // an entry that runs past the region
+        std::vector<uint8_t> broken = carrying;
+        broken[at] = value;
+        EXPECT_FALSE(readPictureRegion(broken.data(), all)) << at;
+    }
     // The build's own region holds the project's pictures.
     ASSERT_TRUE(readPictureRegion(pictureRegion.data(), carried));
     EXPECT_EQ(std::string(carried.farewell),

@@ -219,6 +219,70 @@ TEST_F(ToolTest, TheAuthorMayChooseUtf8ForTheExport) {
               "--help\n");
 }
 
+// The viewer's own words go out as a source to edit and come back in the author's language,
+// each filled to its place; what does not fit a place is refused with the place and its width.
+TEST_F(ToolTest, TheViewersWordsGoOutAsASourceAndComeBackInTheAuthorsLanguage) {
+    const std::string text = file("doc.txt", "Notatki\n");
+    ASSERT_EQ(docpack({"--words", VIEWER, path("english.txt")}).status, 0);
+    const std::string english = readFile(path("english.txt"));
+    EXPECT_NE(english.find("\nstart-up 80 \"Mouse Autodetection - Please wait...\"\n"),
+              std::string::npos);
+    EXPECT_NE(english.find("\nsearch-ended 18 \"  End of Search!  \"\n"), std::string::npos);
+    // Given back as they are, they are no words of the author's: the viewer is as without them.
+    ASSERT_EQ(
+        docpack({text, "--words-from", path("english.txt"), "-o", path("same"), "--base", VIEWER})
+            .status,
+        0);
+    ASSERT_EQ(docpack({text, "-o", path("plain"), "--base", VIEWER}).status, 0);
+    EXPECT_TRUE(readFile(path("same")) == readFile(path("plain")));
+    EXPECT_EQ(docpack({"--words", VIEWER, path("english.txt")}).err,
+              "docpack: " + path("english.txt") +
+                  " is there already: not overwritten (--force overwrites)\n");
+
+    const std::string polish = file("polish.txt",
+                                    "# the author's own\n"
+                                    "search-ended 18 \"Koniec szukania!\"\n"
+                                    "no-chosen 2 \"N\"\n"
+                                    "farewell 80 \"|07Dzi\xC4\x99kujemy: |15%s|07.\"\n");
+    const Ran made =
+        docpack({text, "--words-from=" + polish, "-o", path("viewer"), "--base", VIEWER});
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string region;
+    EXPECT_EQ(carriedBy(path("viewer"), region).codePage, CodePage::cp852);
+    ASSERT_EQ(docpack({"--words", path("viewer"), path("back.txt")}).status, 0);
+    const std::string back = readFile(path("back.txt"));
+    EXPECT_NE(back.find("\nsearch-ended 18 \" Koniec szukania! \"\n"), std::string::npos);
+    EXPECT_NE(back.find("\nno-chosen 2 \"N \"\n"), std::string::npos);
+    EXPECT_NE(back.find("\nstart-up 80 \"Mouse Autodetection - Please wait...\"\n"),
+              std::string::npos);
+    ASSERT_EQ(docpack({"--pictures", path("viewer"), path("pictures")}).status, 0);
+    EXPECT_EQ(readFile(path("pictures/farewell.txt")), "|07Dzi\xC4\x99kujemy: |15Notatki|07.\n");
+
+    const struct {
+        std::string line, message;
+    } refused[] = {
+        {"yes-chosen 3 \"TAK!\"",
+         ":1:1: the answer yes, chosen (yes-chosen) shows at most 3 characters; this text "
+         "shows 4"},
+        {"start-upp 80 \"x\"",
+         ":1:1: no place of the viewer's words is named \"start-upp\" (docpack --words writes "
+         "them all)"},
+        {"start-up 80 x", ":1:14: a place's text stands between quotes, to the end of the line"},
+        {"farewell 80 \"Bye\"", ":1:1: farewell holds %s once, where the title goes"},
+        {"export-done 44 \"|99x\"",
+         ":1:1: | begins a colour code: two digits, 00 to 15 a colour, 16 blinking"},
+        {"start-up 80 \"a\"\nstart-up 80 \"b\"", ":2:1: start-up is given twice (first on line 1)"},
+        {"start-up 80 \"\xE2\x98\x83\"", ":1:1: this character has no code page 437 form"},
+    };
+    for (const auto& c : refused) {
+        const std::string words = file("bad.txt", c.line + "\n");
+        const Ran ran = docpack({text, "--words-from", words, "-o", path("bad"), "--base", VIEWER});
+        EXPECT_EQ(ran.status, 1) << c.line;
+        EXPECT_NE(ran.err.find(words + c.message + "\n"), std::string::npos) << ran.err;
+        EXPECT_FALSE(fs::exists(path("bad"))) << c.line;
+    }
+}
+
 TEST_F(ToolTest, AStampedViewerDiffersFromItsBaseOnlyInTheRegion) {
     ASSERT_EQ(docpack({file("doc.txt", "hello\n"), "-o", path("viewer"), "--base", VIEWER}).status,
               0);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "data/viewerwords.h"
 #include "platform/console.h"
 #include "window/fatalerror.h"
 
@@ -124,7 +125,7 @@ TextWindow::TextWindow(int16_t leftCol, int16_t topRow, int16_t w, int16_t h, in
 TextWindow* makeWindow(int16_t left, int16_t top, int16_t width, int16_t height, int16_t fg,
                        int16_t bg) {
     auto* window = new (std::nothrow) TextWindow(left, top, width, height, fg, bg);
-    if (window == nullptr) fatalError("ERROR: Not enuff memory!");
+    if (window == nullptr) fatalError(wordText(Word::noMemory));
     return window;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/viewerwords.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "window/fatalerror.h"
@@ -25,7 +26,7 @@ uint8_t* rowStart(const TextWindow& window, int row) {
 
 void saveArea(TextWindow& window, int16_t slot) {
     auto* buffer = static_cast<uint8_t*>(std::malloc(areaBytes(window)));
-    if (buffer == nullptr) fatalError("ERROR: Not enuff memory!");
+    if (buffer == nullptr) fatalError(wordText(Word::noMemory));
     const size_t rowBytes = static_cast<size_t>(2 * (window.width + 2));
     uint8_t* to = buffer;
     for (int row = window.top; row <= window.bottom; ++row, to += rowBytes)
@@ -45,7 +46,7 @@ void TextWindow::open(int16_t saveUnder) {
     if (saveUnder == 1) {
         int16_t slot = 1;
         while (slot <= saveSlotCount && saveSlots[slot].busy) ++slot;
-        if (slot > saveSlotCount) fatalError("ERROR: Unknown error!");
+        if (slot > saveSlotCount) fatalError(wordText(Word::unknownError));
         saveArea(*this, slot);
         saveSlot = slot;
         saveSlots[slot].busy = true;

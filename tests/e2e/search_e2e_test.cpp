@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include "tests/e2e/tmux.h"
 #include "tests/support/files.h"
@@ -89,4 +90,44 @@ TEST(SearchInTmux, AViewerInAnotherScriptShowsAndFindsItsOwnLetters) {
     tmux.escape();
     ASSERT_TRUE(tmux.waitForText(2, "% Read"));
     EXPECT_EQ(tmux.quitFromViewer(), 0);
+}
+
+// An author's words are the viewer's: its title page, legend, search box and farewell speak
+// the author's language, in the places the English ones have.
+TEST(SearchInTmux, AnAuthorsWordsAreTheViewersOwn) {
+    TempDir dir;
+    std::ofstream(dir.path + "/words.txt")
+        << "viewer-legend 76 \" |00Wyjście |04ESC|00│|00Szukaj |04F1|00│Drukuj |04F2|00│% "
+           "Czytano\"\n"
+           "search-prompt 38 \"Wpisz szukany tekst:\"\n"
+           "case-question 38 \"Rozróżniać wielkość liter?\"\n"
+           "yes-offered 3 \"tak\"\nno-chosen 2 \"NI\"\n"
+           "search-ended 18 \"Koniec szukania!\"\n"
+           "read-choice 22 \"Czytaj tutaj\"\n"
+           "farewell 80 \"|07Dziękujemy: |15%s|07.\"\n";
+    const Ran made = run({DOCPACK, std::string(LANGUAGES_DIR) + "/polish.txt", "--words-from",
+                          dir.path + "/words.txt", "-o", dir.path + "/pl"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    Tmux tmux(80, 25);
+    tmux.start(dir.path + "/pl");
+    ASSERT_TRUE(tmux.waitForText(17, "Czytaj tutaj"));
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Czytano"));
+    EXPECT_EQ(tmux.row(2),
+              " Wyjście ESC│Szukaj F1│Drukuj F2│% Czytano                                  100 ");
+    tmux.keys({"F1"});
+    ASSERT_TRUE(tmux.waitForText(11, "Wpisz szukany tekst:"));
+    tmux.keys({"-l", "zzz"});
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(14, "Rozróżniać wielkość liter?"));
+    EXPECT_NE(tmux.row(15).find("tak  NI"), std::string::npos);
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText(12, " Koniec szukania! "));
+    ASSERT_TRUE(tmux.waitForText(2, "% Czytano"));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitForText(17, "Czytaj tutaj"));
+    tmux.escape();
+    tmux.keys({"q"});
+    ASSERT_TRUE(tmux.waitForText(1, "Dziękujemy: Przewodnik po Podziemnym Archiwum."));
+    EXPECT_EQ(tmux.exitStatus(), 0);
 }

@@ -23,10 +23,21 @@ void countCp437Characters(CharacterCensus& census, std::string_view cp437) {
             ++census.counts[glyphOf(CodePage::cp437, static_cast<uint8_t>(byte))];
 }
 
+namespace {
+
+// What no page has tells no page from another (a legend's arrows, the pictures of the control
+// bytes, are every page's alike), and is not counted.
+bool noPageHas(char32_t ch) {
+    return std::all_of(codePages.begin(), codePages.end(),
+                       [ch](CodePage page) { return printableByteOf(page, ch) < 0; });
+}
+
+}  // namespace
+
 CodePageChoice chooseCodePage(const CharacterCensus& census) {
     CodePageChoice choice;
     for (const auto& [ch, count] : census.counts)
-        for (size_t i = 0; i < codePages.size(); ++i)
+        for (size_t i = 0; i < codePages.size() && !noPageHas(ch); ++i)
             if (printableByteOf(codePages[i], ch) < 0) choice.lacking[i] += count;
     const size_t best = static_cast<size_t>(
         std::min_element(choice.lacking.begin(), choice.lacking.end()) - choice.lacking.begin());

@@ -151,10 +151,13 @@ ConvertedDocument documentOf(const Arguments& args, const ReadText& text, CodePa
 struct AuthorsWork {
     ReadText text;
     std::string menu, closing;  // picture sources
+    std::string words;          // the viewer's words, a source
 };
 
 AuthorsWork authorsWorkOf(const Arguments& args) {
-    AuthorsWork work{textOf(args), "", ""};
+    AuthorsWork work{textOf(args), "", "", ""};
+    if (!args.wordsFrom.empty())
+        work.words = asText(readWhole(args.wordsFrom, largestSource, "words source"));
     if (!args.menu.empty())
         work.menu = asText(readWhole(args.menu, largestSource, "picture source"));
     if (!args.closing.empty())
@@ -183,6 +186,7 @@ CodePageChoice codePageFor(const Arguments& args, const AuthorsWork& work) {
         if (*field) countCharacters(census, **field);
     countPictureCharacters(census, work.menu);
     countPictureCharacters(census, work.closing);
+    countPictureCharacters(census, work.words);  // its comments begin with # too
     CodePageChoice choice = chooseCodePage(census);
     if (args.codePage) choice.page = *args.codePage;
     return choice;
@@ -207,8 +211,16 @@ std::vector<uint8_t> packedPicture(const std::string& path, const std::string& t
 }
 
 Authoring authoringOf(const Arguments& args, const AuthorsWork& work, CodePage page) {
-    Authoring authoring{args.title,   args.author,  args.farewell,   args.language,
-                        std::nullopt, std::nullopt, args.exportsUtf8};
+    Authoring authoring{args.title,   args.author,      args.farewell, args.language, std::nullopt,
+                        std::nullopt, args.exportsUtf8, std::nullopt,  args.wordsFrom};
+    if (!args.wordsFrom.empty()) {
+        authoring.words = parseWords(work.words);
+        if (!authoring.words->problem.empty()) {
+            std::cerr << args.wordsFrom << ":" << authoring.words->line << ":"
+                      << authoring.words->col << ": " << authoring.words->problem << "\n";
+            std::exit(1);
+        }
+    }
     if (!args.menu.empty()) authoring.menu = packedPicture(args.menu, work.menu, true, page);
     if (!args.closing.empty())
         authoring.closing = packedPicture(args.closing, work.closing, false, page);
@@ -307,6 +319,7 @@ void pack(const Arguments& args) {
     const std::string base = args.base.empty() ? baseFor(*target) : args.base;
     Inputs inputs{{{args.input, "the text"}, {base, "the base viewer"}}};
     if (!args.menu.empty()) inputs.files.push_back({args.menu, "the menu picture"});
+    if (!args.wordsFrom.empty()) inputs.files.push_back({args.wordsFrom, "the words source"});
     if (!args.closing.empty()) inputs.files.push_back({args.closing, "the closing picture"});
     if (!args.options.split) inputs.refuseAsOutput(args.output);
     const AuthorsWork work = authorsWorkOf(args);
@@ -454,6 +467,24 @@ void writePictures(const Arguments& args) {
     }
 }
 
+void writeWords(const Arguments& args) {
+    const ViewerImage viewer = readViewer(args.input);
+    const std::optional<ViewerPictures> pictures =
+        readPictures(viewer.bytes.data() + viewer.pictureRegion);
+    const std::string& file = args.directory;
+    Inputs{{{args.input, "the viewer"}}}.refuseAsOutput(file);
+    std::error_code error;
+    if (!args.force &&
+        std::filesystem::exists(std::filesystem::symlink_status(pathOf(file), error)))
+        fail(file + " is there already: not overwritten (--force overwrites)");
+    const std::string text = wordsSourceText(pictures->words, pictures->codePage);
+    if (const std::string unsafe = unsafeLinkOnTheWay(file); !unsafe.empty()) fail(unsafe);
+    ReplacingFile out;
+    if (!beginReplacing(out, file.c_str(), 0666)) fail(out.problem);
+    writeToFile(out, text.data(), text.size());
+    if (!finishReplacing(out)) fail("cannot write " + file + ": " + std::strerror(errno));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -485,6 +516,9 @@ int main(int argc, char** argv) try {
             break;
         case Mode::pictures:
             writePictures(args);
+            break;
+        case Mode::words:
+            writeWords(args);
             break;
         case Mode::pack:
             pack(args);

@@ -12,6 +12,7 @@ const char docpackUsage[] =
     "       docpack --check [OPTIONS] TEXT\n"
     "       docpack --extract VIEWER\n"
     "       docpack --pictures [--force] VIEWER DIR\n"
+    "       docpack --words [--force] VIEWER FILE\n"
     "\n"
     "Makes VIEWER, a program that carries the document TEXT (- for standard input) and shows\n"
     "it on a text screen of its own, with a title page made for it: the title in large\n"
@@ -26,6 +27,8 @@ const char docpackUsage[] =
     "  --menu=PICTURE      the menu picture: a picture source (see --pictures)\n"
     "  --closing=PICTURE   the closing picture: a picture source\n"
     "  --farewell=LINE     the farewell line: text with |NN colour codes, at most 80 shown\n"
+    "  --words-from=FILE   the viewer's own words (its lines, legends, boxes and messages)\n"
+    "                      in the author's language: a source that --words writes\n"
     "  --cp437             TEXT is in code page 437 (DOS), not UTF-8\n"
     "  --wrap[=WIDTH]      fold lines longer than WIDTH (at most and by default 80) at words,\n"
     "                      keeping their indentation\n"
@@ -49,6 +52,9 @@ const char docpackUsage[] =
     "  --pictures          write VIEWER's pictures and farewell into DIR as menu.txt,\n"
     "                      closing.txt and farewell.txt, sources to edit and give back;\n"
     "                      --force overwrites those DIR already holds\n"
+    "  --words             write VIEWER's own words into FILE as a source to edit and give\n"
+    "                      back with --words-from: one place a line, with the most characters\n"
+    "                      it shows\n"
     "  -h, --help          this text\n"
     "  --version           the version\n"
     "\n"
@@ -70,7 +76,7 @@ struct ValueOption {
 constexpr ValueOption valueOptions[] = {
     {"output", &Arguments::output},   {"base", &Arguments::base},
     {"target", &Arguments::target},   {"menu", &Arguments::menu},
-    {"closing", &Arguments::closing},
+    {"closing", &Arguments::closing}, {"words-from", &Arguments::wordsFrom},
 };
 
 struct OptionalTextOption {
@@ -91,7 +97,7 @@ struct Parser {
     std::string problem;
 
     bool setMode(Mode mode) {
-        if (modeGiven) return fail("--check, --extract and --pictures go alone");
+        if (modeGiven) return fail("--check, --extract, --pictures and --words go alone");
         args.mode = mode;
         modeGiven = true;
         return true;
@@ -138,6 +144,7 @@ struct Parser {
         if (name == "check") return setMode(Mode::check);
         if (name == "extract") return setMode(Mode::extract);
         if (name == "pictures") return setMode(Mode::pictures);
+        if (name == "words") return setMode(Mode::words);
         if (name == "cp437") return args.options.cp437 = true;
         if (name == "strict") return args.options.strict = true;
         if (name == "split") return args.options.split = true;
@@ -219,11 +226,12 @@ Arguments parseArguments(int argc, const char* const* argv, std::string& usagePr
     if (p.problem.empty() && p.answer) {
         args.mode = *p.answer;
     } else if (p.problem.empty()) {
-        const size_t wanted = args.mode == Mode::pictures ? 2 : 1;
+        const size_t wanted = args.mode == Mode::pictures || args.mode == Mode::words ? 2 : 1;
         const bool withText = args.mode == Mode::pack || args.mode == Mode::check;
         if (p.names.size() < wanted)
             p.fail(withText                     ? "no text file"
                    : args.mode == Mode::extract ? "no viewer to read"
+                   : args.mode == Mode::words   ? "--words needs VIEWER FILE"
                                                 : "--pictures needs VIEWER DIR");
         else if (p.names.size() > wanted)
             p.fail("more than one " + std::string(wanted == 2 ? "viewer" : "input file"));
@@ -241,10 +249,12 @@ Arguments parseArguments(int argc, const char* const* argv, std::string& usagePr
                 "--cp437, --codepage, --export-encoding, --wrap, --strict and --split go with a "
                 "text");
         else if (!withText && (!args.menu.empty() || !args.closing.empty() || args.farewell ||
-                               args.title || args.author))
-            p.fail("--menu, --closing, --farewell, --title and --author go with a text");
-        else if (args.force && args.mode != Mode::pictures)
-            p.fail("--force goes with --pictures");
+                               args.title || args.author || !args.wordsFrom.empty()))
+            p.fail(
+                "--menu, --closing, --farewell, --words-from, --title and --author go with a "
+                "text");
+        else if (args.force && args.mode != Mode::pictures && args.mode != Mode::words)
+            p.fail("--force goes with --pictures and --words");
         if (p.problem.empty()) {
             args.input = p.names[0];
             if (wanted == 2) args.directory = p.names[1];

@@ -7,21 +7,22 @@
 
 #include "tools/docpack/textconverter.h"
 
-enum class Mode : uint8_t { pack, check, extract, pictures, help, version };
+enum class Mode : uint8_t { pack, check, extract, pictures, words, help, version };
 
 struct Arguments {
     Mode mode = Mode::pack;
     std::string input;      // TEXT, or the VIEWER read by --extract and --pictures ("-": stdin)
     std::string output;     // -o ("-": standard output)
-    std::string directory;  // --pictures DIR
+    std::string directory;  // --pictures DIR; --words FILE
     std::string base, target;
     std::string menu, closing;  // picture sources
+    std::string wordsFrom;      // the viewer's words, a source (--words-from)
     std::optional<std::string> farewell, title, author;
     ConvertOptions options;
     std::optional<CodePage> codePage;  // --codepage; else docpack chooses
     bool exportsUtf8 = false;          // --export-encoding=utf-8
     std::string language = "en";       // --language: a web viewer's, BCP 47
-    bool force = false;                // --pictures may overwrite what DIR holds
+    bool force = false;                // --pictures and --words may overwrite what is there
 };
 
 // The arguments, or a usage error: usageProblem says what is wrong, in one line.

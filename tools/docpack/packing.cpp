@@ -67,6 +67,13 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
         }
         farewell = coded.coded;
     }
+    std::vector<std::string> words;
+    if (authoring.words) {
+        const auto given =
+            wordsForViewer(*authoring.words, authoring.wordsFile, page, problem, told);
+        if (!given) return std::nullopt;
+        words = *given;
+    }
     const std::vector<std::vector<std::string>> parts =
         split ? splitLines(lines) : std::vector<std::vector<std::string>>{lines};
     std::vector<ViewerPlan> plans;
@@ -75,14 +82,15 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
                                                       : " (" + std::to_string(i + 1) + " of " +
                                                             std::to_string(parts.size()) + ")";
         const std::string partTitle = *title + ofParts;
-        const TitlePage made = makeTitlePage(partTitle, *author);
-        plans.push_back({parts[i],
-                         partTitle,
-                         asWritten + ofParts,
-                         authoring.language,
-                         {authoring.menu ? *authoring.menu : encodePicture(made.menu),
-                          authoring.closing ? *authoring.closing : encodePicture(made.closing),
-                          farewell ? *farewell : made.farewell, page, authoring.exportsUtf8}});
+        const TitlePage made = makeTitlePage(partTitle, *author, words);
+        plans.push_back(
+            {parts[i],
+             partTitle,
+             asWritten + ofParts,
+             authoring.language,
+             {authoring.menu ? *authoring.menu : encodePicture(made.menu),
+              authoring.closing ? *authoring.closing : encodePicture(made.closing),
+              farewell ? *farewell : made.farewell, page, authoring.exportsUtf8, words}});
     }
     return plans;
 }

@@ -12,6 +12,7 @@
 #include "tools/docpack/pictures.h"
 #include "tools/docpack/textconverter.h"
 #include "tools/docpack/viewerimage.h"
+#include "tools/docpack/words.h"
 
 // What an author gives besides the text.
 struct Authoring {
@@ -19,6 +20,8 @@ struct Authoring {
     std::string language = "en";                         // BCP 47: a page's language
     std::optional<std::vector<uint8_t>> menu, closing;   // packed from the author's sources
     bool exportsUtf8 = false;                            // --export-encoding=utf-8
+    std::optional<WordsSource> words;                    // --words-from, read
+    std::string wordsFile;                               // its name, for what is told of it
 };
 
 // One viewer to make: its lines, its title (in the text's code page) and what its picture

@@ -17,15 +17,19 @@ std::optional<ViewerPictures> readPictures(const uint8_t* region) {
     const auto bytesOf = [](const PackedPicture& picture) {
         return std::vector<uint8_t>(picture.bytes, picture.bytes + picture.length);
     };
+    std::vector<std::string> words;
+    for (const char* text = carried.words; text != nullptr && words.size() < wordCount;
+         text += words.back().size() + 1)
+        words.emplace_back(text);
     return ViewerPictures{bytesOf(carried.menu), bytesOf(carried.closing), carried.farewell,
-                          carried.codePage, carried.exportsUtf8};
+                          carried.codePage,      carried.exportsUtf8,      words};
 }
 
 bool stampPictures(std::vector<uint8_t>& image, size_t regionOffset,
                    const ViewerPictures& pictures) {
     const std::vector<uint8_t> content =
         pictureRegionContent(pictures.menu, pictures.closing, pictures.farewell, pictures.codePage,
-                             pictures.exportsUtf8);
+                             pictures.exportsUtf8, pictures.words);
     if (content.size() > pictureRegionRoom) return false;
     const auto region = image.begin() + static_cast<ptrdiff_t>(regionOffset);
     std::fill(region, region + static_cast<ptrdiff_t>(pictureRegionRoom), uint8_t{0});

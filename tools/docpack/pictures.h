@@ -15,6 +15,7 @@ struct ViewerPictures {
     std::string farewell;                 // coded
     CodePage codePage = CodePage::cp437;  // of the pictures, the farewell and the document
     bool exportsUtf8 = false;             // ASCII.DOX and the printer get UTF-8
+    std::vector<std::string> words;       // one a place, in the page; none: the English ones
 };
 
 RegionSearch findPictureRegion(const std::vector<uint8_t>& image);

@@ -1,9 +1,11 @@
 #include "tools/docpack/titlepage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "tools/docpack/blockletters.h"
+#include "tools/docpack/words.h"
 
 namespace {
 
@@ -60,11 +62,22 @@ std::vector<std::string> wrapped(std::string_view text, size_t width, size_t lin
     return out;
 }
 
-std::string byLine(std::string_view author) {
+// The by-line's pattern with the author in it, unless the author's name begins with what the
+// pattern puts before it ("By Ann Author").
+std::string byLine(std::string_view author, std::string_view pattern) {
     if (author.empty()) return "";
-    const bool saysBy = author.size() > 3 && (author[0] == 'b' || author[0] == 'B') &&
-                        (author[1] == 'y' || author[1] == 'Y') && author[2] == ' ';
-    return fitted(saysBy ? std::string(author) : "by " + std::string(author), 76);
+    const size_t at = pattern.find("%s");
+    const std::string_view before = pattern.substr(0, at);
+    const bool saysIt =
+        author.size() > before.size() && !before.empty() &&
+        std::equal(before.begin(), before.end(), author.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+        });
+    return fitted(
+        saysIt ? std::string(author)
+               : std::string(before) + std::string(author) + std::string(pattern.substr(at + 2)),
+        76);
 }
 
 // The title in large letters on one row, or on two broken at the space that makes them the
@@ -106,7 +119,8 @@ void drawChoice(Canvas& canvas, int row, std::string_view words) {
     canvas.put(52, row, "\xB2\xB1\xB0", 0x00);
 }
 
-Picture menuPicture(std::string_view title, std::string_view author) {
+Picture menuPicture(std::string_view title, std::string_view author,
+                    const std::vector<std::string>& words) {
     Canvas canvas;
     const std::vector<BlockText> large = largeTitle(title);
     int next = 0;  // the row after the title
@@ -129,19 +143,20 @@ Picture menuPicture(std::string_view title, std::string_view author) {
         next = 9;
     }
     canvas.centre(next, std::string(60, '\xC4'), ruleColour);
-    const std::string by = byLine(author);
+    const std::string by = byLine(author, wordOf(words, Word::byLine));
     if (!by.empty()) canvas.centre(next + (large.empty() ? 2 : 3), by, byLineColour);
-    canvas.centre(15, "Choose with the arrow keys and Enter.", byLineColour);
-    drawChoice(canvas, menuChoiceRow, readChoice);
-    drawChoice(canvas, menuChoiceRow + 1, saveChoice);
+    canvas.centre(15, wordOf(words, Word::chooseHint), byLineColour);
+    drawChoice(canvas, menuChoiceRow, wordOf(words, Word::readChoice));
+    drawChoice(canvas, menuChoiceRow + 1, wordOf(words, Word::saveChoice));
     canvas.put(29, 20, "\xC4\xCD ", ruleColour);
-    canvas.put(32, 20, "Press ESC to leave", plainTitleColour);
+    canvas.put(32, 20, wordOf(words, Word::leaveHint), plainTitleColour);
     canvas.put(50, 20, " \xCD\xC4", ruleColour);
     return canvas.picture;
 }
 
 // A dialog box of the DOS kind: a white double frame on blue, with its shadow on the black.
-Picture closingPicture(std::string_view title, std::string_view author) {
+Picture closingPicture(std::string_view title, std::string_view author,
+                       const std::vector<std::string>& words) {
     Canvas canvas;
     constexpr int top = 6, bottom = 18, left = 10, right = 71;
     constexpr int frame = 0x1F, inside = 0x10;
@@ -158,24 +173,30 @@ Picture closingPicture(std::string_view title, std::string_view author) {
     for (size_t i = 0; i < lines.size(); ++i)
         canvas.centre(10 - static_cast<int>(lines.size()) + 2 * static_cast<int>(i), lines[i],
                       inside | titleColour);
-    const std::string by = byLine(author);
+    const std::string by = byLine(author, wordOf(words, Word::byLine));
     if (!by.empty()) canvas.centre(13, fitted(by, 56), inside | byLineColour);
-    canvas.centre(16, "made with docpack", inside | ruleColour);
+    canvas.centre(16, wordOf(words, Word::madeWith), inside | ruleColour);
     return canvas.picture;
 }
 
-std::string farewellLine(std::string_view title) {
-    std::string shown = fitted(title, 57);
+// The farewell's pattern with the title in it, cut to what the line leaves it.
+std::string farewellLine(std::string_view title, std::string_view pattern) {
+    const size_t at = pattern.find("%s");
+    std::string rest(pattern);
+    rest.erase(at, 2);
+    std::string shown = fitted(title, static_cast<size_t>(80 - shownLength(rest, true)));
     // A | begins a colour code in a coded line: the title shows the box-drawing one instead.
     for (char& ch : shown)
         if (ch == '|') ch = '\xB3';
-    return "|07Thank you for reading |15" + shown + "|07.";
+    return std::string(pattern.substr(0, at)) + shown + std::string(pattern.substr(at + 2));
 }
 
 }  // namespace
 
-TitlePage makeTitlePage(std::string_view title, std::string_view author) {
-    return {menuPicture(title, author), closingPicture(title, author), farewellLine(title)};
+TitlePage makeTitlePage(std::string_view title, std::string_view author,
+                        const std::vector<std::string>& words) {
+    return {menuPicture(title, author, words), closingPicture(title, author, words),
+            farewellLine(title, wordOf(words, Word::farewell))};
 }
 
 std::string titleOf(const std::vector<std::string>& lines) {

@@ -17,12 +17,10 @@ struct TitlePage {
 
 // title and author in the viewer's code page; an empty author gives no by-line. Every glyph of
 // the page's own (rules, frame, shades, blocks) is one that every code page has, at the same byte.
-TitlePage makeTitlePage(std::string_view title, std::string_view author);
+// Its words are the viewer's (tools/docpack/words.h): the author's, or the English ones.
+TitlePage makeTitlePage(std::string_view title, std::string_view author,
+                        const std::vector<std::string>& words = {});
 
 // A document's title as a reader would name it: its first line that holds text, with the
 // spaces around and inside it squeezed to one; empty when it has no such line.
 std::string titleOf(const std::vector<std::string>& lines);
-
-// The texts on the generated menu, for those who look for them.
-inline constexpr std::string_view readChoice = "Read it here";
-inline constexpr std::string_view saveChoice = "Save it as ASCII.DOX";

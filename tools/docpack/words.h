@@ -1,0 +1,42 @@
+#pragma once
+// The viewer's own words as an author edits them: one place a line, its name, the most
+// characters the place shows and the text between quotes, read back with the place and its
+// width said for a text that does not fit; and as a viewer carries them, in its code page and
+// filled to their places.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/codepages.h"
+#include "data/viewerwords.h"
+
+// A words source, read: each place's text (UTF-8), or nothing where the source leaves the
+// place out and the English text stays.
+struct WordsSource {
+    std::array<std::optional<std::string>, wordCount> texts;
+    std::array<int, wordCount> lines{};  // where each text is
+    int line = 0, col = 0;               // where the source is wrong, when it is
+    std::string problem;
+};
+WordsSource parseWords(std::string_view text);
+
+// The source of the words a viewer carries (its region's, or none: the English ones) in the
+// viewer's code page.
+std::string wordsSourceText(const std::vector<std::string>& words, CodePage page);
+
+// The words to stamp, each in the page and filled to its place; nothing, with file:line:col:
+// problem in problem, where one does not fit its place or its form (a pattern's one %s, colour
+// codes where they are allowed). told gets what stood in for what.
+std::optional<std::vector<std::string>> wordsForViewer(const WordsSource& source,
+                                                       std::string_view file, CodePage page,
+                                                       std::string& problem, std::string& told);
+
+// The characters a text shows: colour codes (| and two digits) show none where the text is
+// coded; -1 where a | begins no code there.
+int shownLength(std::string_view text, bool coded);
+
+// A word of the viewer: the author's (in the page) or the English one.
+std::string_view wordOf(const std::vector<std::string>& words, Word word);
