@@ -185,3 +185,25 @@ test('a file dropped on the page is the text; one too large is told how large it
   assert.equal(await offered(page), false);
   await page.close();
 });
+
+test('a text in another script gets its code page, and the author\'s words are the viewer\'s', async () => {
+  const text = path.join(work, 'polish.txt');
+  fs.copyFileSync(path.join(here, '..', 'languages', 'polish.txt'), text);
+  const words = path.join(work, 'words.txt');
+  fs.writeFileSync(words, 'read-choice 22 "Czytaj tutaj"\nsave-choice 22 "Zapisz jako ASCII.DOX"\n');
+  const page = await openDocpack();
+  await (await page.$('input[type=file]#text-file')).uploadFile(text);
+  await waitForReport(page, text => text.includes('code page     852 (Central Europe)'), 'the code page chosen');
+  await (await page.$('input[type=file]#words')).uploadFile(words);
+  await waitUntil(async () => (await previewRows(page)).some(row => row.includes('Czytaj tutaj')),
+                  'the preview with the author\'s words');
+  await waitUntil(() => page.$eval('#source-words', link => link.hasAttribute('href')),
+                  'the words source offered');
+  await page.select('#codepage', '437');
+  await waitForReport(page, text => text.includes('code page     437 (United States), as --codepage gives it') &&
+                                    text.includes("replaced U+0142 '\u0142' with 'l'"),
+                      'the stand-ins of code page 437');
+  const check = linuxDocpack(['--check', '--words-from=words.txt', '--codepage=437', '--', 'polish.txt']);
+  assert.equal(await report(page), (check.stderr.toString() + check.stdout.toString()).trimEnd());
+  await page.close();
+});
