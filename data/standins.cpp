@@ -111,6 +111,15 @@ std::optional<std::string> firstCarried(std::string_view alternatives, CodePage 
 
 std::optional<std::string> standInFor(char32_t ch, CodePage page);
 
+void countReplacement(std::vector<Replacement>& replacements, char32_t ch, const std::string& by) {
+    for (Replacement& replacement : replacements)
+        if (replacement.ch == ch) {
+            ++replacement.count;
+            return;
+        }
+    replacements.push_back({ch, by, 1});
+}
+
 int typedByteOf(CodePage page, char32_t ch) {
     if (const int byte = printableByteOf(page, ch); byte >= 0) return byte;
     if (ch < 0x80 || isSpace(ch)) return -1;

@@ -4,8 +4,10 @@
 // ł by l, ά by α, œ by oe), any Unicode space by a space, and nothing for an invisible mark (a
 // variation selector, a zero-width space or joiner, a soft hyphen, a combining accent).
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/codepages.h"
 
@@ -13,6 +15,15 @@
 // invisible marks stand in on every page, even where the page has the character (the no-break
 // space, the soft hyphen); any other character the page has needs none.
 std::optional<std::string> standInFor(char32_t ch, CodePage page);
+
+// A character that has no form in a page but a stand-in, and how often it stood in.
+struct Replacement {
+    char32_t ch;
+    std::string by;  // in the page; empty when the character was dropped
+    size_t count;
+};
+// One more time ch stood in, by by: counted where it stood in before, else added at the end.
+void countReplacement(std::vector<Replacement>& replacements, char32_t ch, const std::string& by);
 
 // The byte a character typed on the keyboard gives in a viewer of the page: its own, else its
 // stand-in where that is one character (ż typed in a code page 437 viewer is z, as its text

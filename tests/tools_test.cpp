@@ -182,6 +182,18 @@ TEST_F(ToolTest, TheTitleAndTheByLineAreToldTheirStandIns) {
     EXPECT_EQ(in437.err,
               "--title: replaced U+0141 '\xC5\x81' with 'L', 1 time\n"
               "--title: replaced U+017A '\xC5\xBA' with 'z', 1 time\n");
+    // The farewell and the pictures likewise, a picture's glyph by a glyph of one cell.
+    ASSERT_EQ(docpack({"--pictures", VIEWER, path("pictures")}).status, 0);
+    std::string menu = readFile(path("pictures/menu.txt"));
+    menu.replace(menu.find("Use our own"), 1, "\xC5\x81");  // Łse our own viewer
+    const Ran pictured = docpack(
+        {file("doc.txt", "plain\n"), "--codepage=437", "--menu", file("menu.txt", menu),
+         "--farewell", "Do widzenia \xE2\x80\x94 \xC5\xBC", "-o", path("v437"), "--base", VIEWER});
+    ASSERT_EQ(pictured.status, 0) << pictured.err;
+    EXPECT_EQ(pictured.err, path("menu.txt") +
+                                ": replaced U+0141 '\xC5\x81' with 'L', 1 time\n"
+                                "--farewell: replaced U+2014 '\xE2\x80\x94' with '-', 1 time\n"
+                                "--farewell: replaced U+017C '\xC5\xBC' with 'z', 1 time\n");
 }
 
 // A text that code page 437 carries makes the viewer it always made: no entry follows the

@@ -207,6 +207,7 @@ std::vector<uint8_t> packedPicture(const std::string& path, const std::string& t
                   << "\n";
         std::exit(1);
     }
+    std::cerr << replacementLines(path, source.replacements, page);
     return encodePicture(*source.picture);
 }
 

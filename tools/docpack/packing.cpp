@@ -65,6 +65,7 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
                       std::to_string(largestFarewell);
             return std::nullopt;
         }
+        told += replacementLines("--farewell", coded.replacements, page);
         farewell = coded.coded;
     }
     std::vector<std::string> words;

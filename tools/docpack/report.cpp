@@ -20,15 +20,20 @@ std::string times(size_t count, std::string_view unit) {
 }  // namespace
 
 std::string replacementReport(std::string_view file, const ConvertedDocument& document) {
+    return replacementLines(file, document.replacements, document.codePage);
+}
+
+std::string replacementLines(std::string_view file, const std::vector<Replacement>& replacements,
+                             CodePage page) {
     std::string out;
-    for (const Replacement& replacement : document.replacements) {
+    for (const Replacement& replacement : replacements) {
         out.append(file).append(": ");
         if (replacement.by.empty()) {
             out += "removed " + codeOf(replacement.ch) + ", which shows nothing of its own";
         } else {
             std::string glyph;
             appendUtf8(glyph, replacement.ch);
-            const std::string by = codedAsUtf8(replacement.by, document.codePage);
+            const std::string by = codedAsUtf8(replacement.by, page);
             out.append("replaced ").append(codeOf(replacement.ch)).append(" '").append(glyph);
             out.append("' with '").append(by).append("'");
         }

@@ -10,4 +10,7 @@
 
 // One line each, ending in a line feed; empty when there is nothing to tell.
 std::string replacementReport(std::string_view file, const ConvertedDocument& document);
+// The same for any replacements in the page: a field's, a picture's.
+std::string replacementLines(std::string_view file, const std::vector<Replacement>& replacements,
+                             CodePage page);
 std::string problemReport(std::string_view file, const ConvertedDocument& document);

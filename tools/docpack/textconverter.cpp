@@ -67,15 +67,6 @@ int controlPictureOf(char32_t ch) {
     return 0;
 }
 
-void countReplacement(TextConverter& c, char32_t ch, const std::string& by) {
-    for (Replacement& replacement : c.document.replacements)
-        if (replacement.ch == ch) {
-            ++replacement.count;
-            return;
-        }
-    c.document.replacements.push_back({ch, by, 1});
-}
-
 // A line that has grown past its width is folded at once, at the last space that lets its
 // first part fit (a word longer than a line is cut), so that a long line costs no more than a
 // short one. The continuations keep the line's indentation, unless that takes half the line.
@@ -187,7 +178,7 @@ void take(TextConverter& c, char32_t ch) {
             c, c.charNumber,
             "control character " + describeCharacter(ch) + " cannot be shown; only tab is allowed");
     } else if (standIn) {
-        countReplacement(c, ch, *standIn);
+        countReplacement(c.document.replacements, ch, *standIn);
         for (const char coded : *standIn) append(c, coded);
     } else if (byte >= 0) {
         append(c, static_cast<char>(byte));

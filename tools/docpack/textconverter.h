@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/codepages.h"
+#include "data/standins.h"
 #include "tools/docpack/documentblob.h"
 
 inline constexpr size_t maxLineLength = 80;
@@ -24,14 +25,6 @@ struct DocumentProblem {
     std::string message;
     size_t count = 1;
     bool perLine = false;  // counted in lines, not in occurrences
-};
-
-// A character that has no form in the viewer's code page but an obvious stand-in, and how
-// often the text had it.
-struct Replacement {
-    char32_t ch;
-    std::string by;  // in the code page; empty when the character was dropped
-    size_t count;
 };
 
 inline constexpr size_t problemsKept = 20;

@@ -123,6 +123,11 @@ PictureSource parsePictureSource(std::string_view text, CodePage page) {
                     for (int b = 1; b < 32; ++b)
                         if (glyphOf(page, static_cast<uint8_t>(b)) == ch) byte = b;
                 }
+                if (const int standIn = byte < 0 ? typedByteOf(page, ch) : -1; standIn >= 0) {
+                    byte = standIn;
+                    countReplacement(source.replacements, ch,
+                                     std::string(1, static_cast<char>(standIn)));
+                }
                 if (byte < 0)
                     return fail(col + 2, "no code page " + std::to_string(static_cast<int>(page)) +
                                              " glyph for this character");
@@ -237,11 +242,15 @@ FarewellSource parseFarewell(std::string_view utf8, CodePage page) {
             continue;
         }
         const int byte = printableByteOf(page, ch);
-        if (byte < 0)
+        const std::optional<std::string> standIn = byte >= 0 ? std::nullopt : standInFor(ch, page);
+        if (byte < 0 && !standIn)
             return fail(col, "this character has no printable code page " +
                                  std::to_string(static_cast<int>(page)) + " form");
-        out.coded += static_cast<char>(byte);
-        if (++shown > 80) return fail(col, "the farewell shows more than 80 characters");
+        if (standIn) countReplacement(out.replacements, ch, *standIn);
+        const std::string bytes = standIn ? *standIn : std::string(1, static_cast<char>(byte));
+        out.coded += bytes;
+        shown += static_cast<int>(bytes.size());
+        if (shown > 80) return fail(col, "the farewell shows more than 80 characters");
     }
     return out;
 }

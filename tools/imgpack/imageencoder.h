@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/codepages.h"
+#include "data/standins.h"
 
 struct PictureCell {
     uint8_t ch = ' ';
@@ -29,7 +30,8 @@ struct PictureSource {
     std::optional<Picture> picture;
     int line = 0, col = 0;  // where the source is wrong, when it is
     std::string problem;
-    std::array<int, 25> glyphLines{};  // the source line of each row of the glyph layer
+    std::array<int, 25> glyphLines{};       // the source line of each row of the glyph layer
+    std::vector<Replacement> replacements;  // glyphs the page lacks, by one of its own
 };
 // The readable source: the layers "glyphs", "foreground" and "background", 25 rows of 80
 // cells each between | marks; "." in the colour layers for a cell the picture leaves alone
@@ -49,6 +51,7 @@ struct FarewellSource {
     std::string coded;  // in the code page, when the text is good
     int col = 0;        // where it is wrong, 1-based, when it is
     std::string problem;
+    std::vector<Replacement> replacements;  // characters the page lacks, by its stand-ins
 };
 FarewellSource parseFarewell(std::string_view utf8, CodePage page);
 // The coded farewell as UTF-8 text, as parseFarewell reads it.
