@@ -41,7 +41,7 @@ TEST(CodePages, TheUpperHalvesAreTheCLibrarysAndEveryCharacterComesBack) {
     for (const CodePage page : codePages) {
         const std::string name = "CP" + std::to_string(static_cast<int>(page));
         const iconv_t converter = iconv_open("UTF-32LE", name.c_str());
-        ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1)) << name;
+        ASSERT_NE(reinterpret_cast<intptr_t>(converter), -1) << name;
         std::set<char32_t> seen;
         for (int byte = 0x80; byte <= 0xFF; ++byte) {
             char in = static_cast<char>(byte);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -336,7 +337,7 @@ namespace {
 // Text in a code page as the C library's converter reads it.
 std::string iconvToUtf8(const std::string& bytes, const char* page) {
     const iconv_t converter = iconv_open("UTF-8", page);
-    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    EXPECT_NE(reinterpret_cast<intptr_t>(converter), -1);
     std::string out(4 * bytes.size(), '\0');
     std::string in = bytes;
     char* from = in.data();
@@ -355,8 +356,9 @@ std::string iconvToUtf8(const std::string& bytes, const char* page) {
 TEST_F(ExportTest, TheFileAndThePrinterGetTheTextInTheViewersPageOrInUtf8) {
     const std::vector<std::string> utf8 = {"Ёлка и ёж", "", "Щи - да"};
     for (const bool inUtf8 : {false, true}) {
-        std::vector<std::string> lines;
-        for (const std::string& line : utf8) lines.push_back(codedText(CodePage::cp866, line));
+        std::vector<std::string> lines(utf8.size());
+        std::transform(utf8.begin(), utf8.end(), lines.begin(),
+                       [](const std::string& line) { return codedText(CodePage::cp866, line); });
         startWithDocument(lines);
         adapterCodePage = CodePage::cp866;
         exportsUtf8 = inUtf8;

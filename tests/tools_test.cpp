@@ -167,18 +167,15 @@ TEST_F(ToolTest, EachScriptGetsTheCodePageOfItsLetters) {
 
 // The fields are told as the text is: what stands in for what in the title and the by-line.
 TEST_F(ToolTest, TheTitleAndTheByLineAreToldTheirStandIns) {
-    const Ran made = docpack({file("doc.txt", "plain\n"),
-                              "--title=\xC5\x81\xC3\xB3"
-                              "d\xC5\xBA",
-                              "--author=\xC5\x81ukasz", "-o", path("viewer"), "--base", VIEWER});
+    const std::string title = std::string("--title=\xC5\x81\xC3\xB3") + "d\xC5\xBA";  // Łódź
+    const Ran made = docpack({file("doc.txt", "plain\n"), title, "--author=\xC5\x81ukasz", "-o",
+                              path("viewer"), "--base", VIEWER});
     ASSERT_EQ(made.status, 0) << made.err;
     // The title and the by-line are part of the viewer: their letters choose its page.
     std::string region;
     EXPECT_EQ(carriedBy(path("viewer"), region).codePage, CodePage::cp852);
-    const Ran in437 = docpack({file("doc.txt", "plain\n"), "--codepage=437",
-                               "--title=\xC5\x81\xC3\xB3"
-                               "d\xC5\xBA",
-                               "-o", path("v437"), "--base", VIEWER});
+    const Ran in437 = docpack({file("doc.txt", "plain\n"), "--codepage=437", title, "-o",
+                               path("v437"), "--base", VIEWER});
     EXPECT_EQ(in437.err,
               "--title: replaced U+0141 '\xC5\x81' with 'L', 1 time\n"
               "--title: replaced U+017A '\xC5\xBA' with 'z', 1 time\n");

@@ -59,6 +59,6 @@ std::string choiceReport(const CodePageChoice& choice) {
         others += (others.empty() ? "" : ", ") + std::to_string(static_cast<int>(codePages[i])) +
                   " " + withThousands(choice.lacking[i]);
     }
-    if (!others.empty()) out += "; " + others.insert(others.find(" "), " would lack");
+    if (!others.empty()) out += "; " + others.insert(others.find(' '), " would lack");
     return out;
 }

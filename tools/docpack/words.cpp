@@ -198,8 +198,8 @@ std::optional<std::vector<std::string>> wordsForViewer(const WordsSource& source
         const int room = place.size - shown;
         if (room > 0) {
             const int before = place.fill == Fill::centre ? room / 2 : 0;
-            text = std::string(static_cast<size_t>(before), ' ') + text +
-                   std::string(static_cast<size_t>(room - before), ' ');
+            text.insert(0, static_cast<size_t>(before), ' ');
+            text.append(static_cast<size_t>(room - before), ' ');
         }
         ownWords = ownWords || text != place.english;
         words.push_back(std::move(text));
