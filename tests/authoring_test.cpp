@@ -107,6 +107,17 @@ TEST(Authoring, FoldsKeepTheirLinesIndentation) {
     EXPECT_EQ(deep.lines, (std::vector<std::string>{std::string(20, ' ') + "word word", "word"}));
 }
 
+// The title page's own glyphs (rules, frame, shades, blocks) are every code page's, at the same
+// bytes: a page made for a viewer of any page shows them as code page 437 does.
+TEST(Authoring, TheTitlePageDrawsWithGlyphsEveryPageHas) {
+    const TitlePage page = makeTitlePage("Notes and Maps", "Ann Author");
+    for (const Picture* picture : {&page.menu, &page.closing})
+        for (const PictureCell& cell : *picture)
+            for (const CodePage codePage : codePages)
+                EXPECT_EQ(glyphOf(codePage, cell.ch), glyphOf(CodePage::cp437, cell.ch))
+                    << static_cast<int>(codePage) << " byte " << int{cell.ch};
+}
+
 // A title page of the text's own, whatever the title: its words on the menu as text, the two
 // choices where the menu paints its selection, nothing of the sample's.
 TEST(Authoring, EveryTitleGetsATitlePageOfItsOwn) {

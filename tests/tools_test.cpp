@@ -267,6 +267,8 @@ TEST_F(ToolTest, TheViewersWordsGoOutAsASourceAndComeBackInTheAuthorsLanguage) {
     ASSERT_EQ(docpack({"--pictures", path("viewer"), path("pictures")}).status, 0);
     EXPECT_EQ(readFile(path("pictures/farewell.txt")), "|07Dzi\xC4\x99kujemy: |15Notatki|07.\n");
 
+    std::string manyCodes;
+    for (int i = 0; i < 54; ++i) manyCodes += "|07";
     const struct {
         std::string line, message;
     } refused[] = {
@@ -282,6 +284,8 @@ TEST_F(ToolTest, TheViewersWordsGoOutAsASourceAndComeBackInTheAuthorsLanguage) {
          ":1:1: | begins a colour code: two digits, 00 to 15 a colour, 16 blinking"},
         {"start-up 80 \"a\"\nstart-up 80 \"b\"", ":2:1: start-up is given twice (first on line 1)"},
         {"start-up 80 \"\xE2\x98\x83\"", ":1:1: this character has no code page 437 form"},
+        {"export-done 44 \"" + manyCodes + "\"",
+         ":1:1: this text takes 162 bytes with its colour codes, and a place holds 160"},
     };
     for (const auto& c : refused) {
         const std::string words = file("bad.txt", c.line + "\n");

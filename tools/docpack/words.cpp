@@ -185,6 +185,14 @@ std::optional<std::vector<std::string>> wordsForViewer(const WordsSource& source
                       "| begins a colour code: two digits, 00 to 15 a colour, 16 blinking";
             return std::nullopt;
         }
+        // Colour codes show nothing, but take room in the region: two lines' worth at most.
+        constexpr size_t largestWord = 160;
+        if (text.size() > largestWord) {
+            problem = where(file, line, 1) + "this text takes " + std::to_string(text.size()) +
+                      " bytes with its colour codes, and a place holds " +
+                      std::to_string(largestWord);
+            return std::nullopt;
+        }
         if (shown > place.width) {
             problem = where(file, line, 1) + std::string(place.where) + " (" +
                       std::string(place.name) + ") shows at most " + std::to_string(place.width) +
