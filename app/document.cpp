@@ -31,14 +31,19 @@ void useDocument(const uint8_t* blob) {
 }
 
 void setupDocument() {
+    if (!readDocument()) fatalError(wordText(Word::damagedDocument));
+}
+
+bool readDocument() {
     const uint8_t* blob = documentBlob;
     // The region is stamped into the built program after linking: hide its compiled-in
     // content from the optimiser so that every read goes to the image.
     __asm__("" : "+r"(blob));
     // A region damaged on disk or by hand must not send the viewer outside it or into a
     // loop; checking it costs a pass over at most 64 KiB.
-    if (!blobFault(blob, documentRegionSize).empty()) fatalError(wordText(Word::damagedDocument));
+    if (!blobFault(blob, documentRegionSize).empty()) return false;
     useDocument(blob);
+    return true;
 }
 
 const char* lineText(int16_t i) {

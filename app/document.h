@@ -13,6 +13,8 @@ extern const uint8_t* documentBlob;
 
 // Reads the header of the blob at documentBlob; a damaged one ends the program.
 void setupDocument();
+// The same, false where the blob is damaged.
+bool readDocument();
 // Reads the header of the blob that begins at blob; the blob is trusted as built.
 void useDocument(const uint8_t* blob);
 // Line i (0 to lastLine), NUL-terminated code page 437, valid for the whole run.

@@ -52,6 +52,7 @@ void exportAscii() {
         const char* line = exportedLine(i, room);
         writeToFile(file, line, std::strlen(line));
         writeToFile(file, "\r\n", 2);
+        box.moveTo(4, 1);  // the hidden cursor on the box's first line
         showProgress();
     }
     // Every write and the close are checked: a full disk must not pass for a finished file.
@@ -62,6 +63,7 @@ void exportAscii() {
         box.putCodedString(wordText(Word::exportFailed), 3, 5);
     }
     box.putString(wordText(Word::exportContinue), 0, 6);
+    box.moveTo(3, 5);  // the hidden cursor on what the export says, for a screen reader
     readKeyByte();
     box.close();
 }

@@ -1,7 +1,11 @@
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "app/document.h"
 #include "app/mainflow.h"
+#include "app/pictures.h"
+#include "platform/console.h"
 #include "platform/programname.h"
 
 namespace {
@@ -14,6 +18,8 @@ const char help[] =
     "current directory. In the viewer: Up, Down, PgUp, PgDn, Home and End move, F1 searches,\n"
     "F2 prints, ESC goes back. It takes no other arguments.\n"
     "\n"
+    "  --text     write the document to standard output as UTF-8 instead, for a screen\n"
+    "             reader, a pipe or grep\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
@@ -23,6 +29,22 @@ const char help[] =
 // What could not be written there is a failure like any other.
 int finished() {
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
+// The document as text, each line in UTF-8 with a line feed: what docpack --extract gives.
+int writeText(const char* name) {
+    if (!readPictures() || !readDocument()) {
+        std::fprintf(stderr, "%s: its document is damaged\n", name);
+        return 1;
+    }
+    for (int16_t i = 0; i < lineCount; ++i) {
+        for (const char* p = lineText(i); *p != '\0'; ++p) {
+            const std::string_view glyph = glyphUtf8(adapterCodePage, static_cast<uint8_t>(*p));
+            std::fwrite(glyph.data(), 1, glyph.size(), stdout);
+        }
+        std::fputc('\n', stdout);
+    }
+    return finished();
 }
 
 }  // namespace
@@ -36,6 +58,7 @@ int main(int argc, char** argv) {
         std::printf(help, name);
         return finished();
     }
+    if (argc == 2 && std::strcmp(argv[1], "--text") == 0) return writeText(name);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("%s (docviewer %s)\n", name, DOCVIEWER_VERSION);
         return finished();

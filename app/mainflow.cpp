@@ -48,6 +48,8 @@ void runMainMenu() {
             previous = menuSelection;
         }
         highlightMenuRow(menuSelection, true);
+        // The hidden cursor on the choice selected, for a screen reader to read it.
+        setCursorPosition(30, static_cast<int16_t>(17 + menuSelection));
         const KeyCode key = readKey("\r\033", "HP", 1);
         if (key == keyEscape) return;
         if (key == keyUp || key == keyDown) {

@@ -14,11 +14,15 @@ const char* farewellLine = "";
 bool exportsUtf8 = false;
 
 void setupPictures() {
+    if (!readPictures()) fatalError(wordText(Word::damagedDocument));
+}
+
+bool readPictures() {
     const uint8_t* region = pictureRegion.data();
     // Stamped after linking, as the document region is: every read goes to the image.
     __asm__("" : "+r"(region));
     CarriedPictures carried;
-    if (!readPictureRegion(region, carried)) fatalError(wordText(Word::damagedDocument));
+    if (!readPictureRegion(region, carried)) return false;
     menuScreen = {carried.menu.bytes, carried.menu.length};
     exitScreen = {carried.closing.bytes, carried.closing.length};
     farewellLine = carried.farewell;
@@ -27,4 +31,5 @@ void setupPictures() {
     const char* text = carried.words;
     for (size_t i = 0; text != nullptr && i < wordCount; text += std::strlen(text) + 1, ++i)
         viewerWords[i] = text;
+    return true;
 }

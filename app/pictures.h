@@ -10,3 +10,5 @@ extern bool exportsUtf8;
 // Reads the picture region into menuScreen, exitScreen and farewellLine, the code page, the
 // export's encoding and the viewer's words; a damaged region ends the program.
 void setupPictures();
+// The same, false where the region is damaged.
+bool readPictures();

@@ -136,6 +136,7 @@ void runSearchMode() {
                 docWindow->putString(lineText(static_cast<int16_t>(start + i)), 1,
                                      static_cast<int16_t>(i + 1));
             highlightMatches(start);
+            docWindow->moveTo(1, 1);  // the hidden cursor on the page's first line
             if (readKey(" \033", "", 0) == keyEscape) {
                 topLine = start;
                 return;

@@ -46,6 +46,8 @@ void runViewer() {
     showPage(topLine);
     for (;;) {
         showPercentRead(percentRead());
+        // The hidden cursor on the first line shown: where a screen reader takes up the page.
+        docWindow->moveTo(1, 1);
         const KeyCode key = readViewerKey();
         switch (key) {
             case keyF1:

@@ -13,6 +13,7 @@ void messageBox(const char* text, int16_t col, int16_t row, int16_t fg, int16_t 
     TextWindow box(static_cast<int16_t>(col - 1), static_cast<int16_t>(row - 1), length, 1, fg, bg);
     box.open(1);
     box.putString(text, 1, 1);
+    box.moveTo(1, 1);  // the hidden cursor on the text, for a screen reader
     ringBell();
     if (delay != 0)
         delayMilliseconds(delay);

@@ -2,9 +2,11 @@
 // What the program says where the screen it is given (a terminal, a console window) is too
 // small for its page, and how to leave.
 
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The notice's two lines, for the program by its name and a screen of cols x rows cells.
-std::array<std::string, 2> sizeNoticeLines(std::string_view program, int cols, int rows);
+// The notice's lines, for the program by its name and a screen of cols x rows cells: its two
+// sentences, each broken at spaces into lines of at most cols characters (a word longer than
+// that cut), so that nothing of it is lost on a narrow screen.
+std::vector<std::string> sizeNoticeLines(std::string_view program, int cols, int rows);

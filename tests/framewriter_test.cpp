@@ -71,9 +71,10 @@ TEST(FrameWriter, OneChangedCellIsAMoveAColourAndAGlyph) {
     Page page;
     Shown screen = showing(page);
     page.set(10, 3, 0xB3, 0x1E);
-    EXPECT_EQ(screen.frame(page), "\x1b[3;10H\x1b[38;2;255;255;85;48;2;0;0;170m│");
+    // The hidden cursor goes back where the program has it, home here, after every frame.
+    EXPECT_EQ(screen.frame(page), "\x1b[3;10H\x1b[38;2;255;255;85;48;2;0;0;170m│\x1b[H");
     page.set(11, 3, 'x', 0x9E);
-    EXPECT_EQ(screen.frame(page), "\x1b[5mx");  // blink only
+    EXPECT_EQ(screen.frame(page), "\x1b[3;11H\x1b[5mx\x1b[H");  // blink only
 }
 
 TEST(FrameWriter, NearbyChangesShareOneSpanAndDistantOnesMove) {
@@ -82,18 +83,18 @@ TEST(FrameWriter, NearbyChangesShareOneSpanAndDistantOnesMove) {
     page.write(1, 5, "a", 0x07);
     page.write(4, 5, "b", 0x07);
     page.write(30, 5, "c", 0x07);
-    EXPECT_EQ(screen.frame(page), "\x1b[5Ha  b\x1b[25Cc");
+    EXPECT_EQ(screen.frame(page), "\x1b[5Ha  b\x1b[25Cc\x1b[H");
 }
 
 TEST(FrameWriter, RunsOfEqualCellsUseRepeatWhereTheTerminalHasIt) {
     Page page;
     Shown screen = showing(page);
     page.write(1, 1, std::string(40, '='), 0x07);
-    EXPECT_EQ(screen.frame(page), "\x1b[H=\x1b[39b");
+    EXPECT_EQ(screen.frame(page), "=\x1b[39b\r");  // from home, and back
     page.write(1, 2, std::string(40, '-'), 0x07);
     FrameOptions linux;
     linux.repeat = false;
-    EXPECT_EQ(screen.frame(page, {}, {}, linux), "\r\n" + std::string(40, '-'));
+    EXPECT_EQ(screen.frame(page, {}, {}, linux), "\r\n" + std::string(40, '-') + "\x1b[H");
 }
 
 TEST(FrameWriter, EachColourDepthGetsItsOwnColours) {
@@ -161,7 +162,12 @@ TEST(FrameWriter, TheCursorShowsOnlyWhereAndWhenTheProgramShowsIt) {
     page.set(1, 1, 'q', 0x07);
     // Drawing with a visible cursor hides it first, so that it never flickers across.
     EXPECT_EQ(screen.frame(page, {}, {true, 25, 12}), "\x1b[?25l\x1b[Hq\x1b[12;25H\x1b[?25h");
-    EXPECT_EQ(screen.frame(page), "\x1b[?25l");
+    EXPECT_EQ(screen.frame(page, {}, {false, 25, 12}), "\x1b[?25l");
+    // Hidden, it stands where the program put it, for a screen reader: back there after a
+    // write, and moved when the program moves it.
+    page.set(2, 1, 'r', 0x07);
+    EXPECT_EQ(screen.frame(page, {}, {false, 25, 12}), "\x1b[1;2Hr\x1b[12;25H");
+    EXPECT_EQ(screen.frame(page, {}, {false, 1, 4}), "\x1b[4H");
 }
 
 TEST(FrameWriter, ALargerTerminalShowsThePageCentredOnBlack) {
@@ -216,6 +222,19 @@ TEST(FrameWriter, TheFinalTextIsTheRowsThatHoldTextInTheirColours) {
               "\x1b[0;37;40mx\x1b[0m\r\n");
 }
 
+// A narrow terminal gets every word of the notice, the lines broken at spaces to its width.
+TEST(FrameWriter, TheNoticeIsWrappedToANarrowTerminal) {
+    const std::vector<std::string> lines = sizeNoticeLines("docviewer", 30, 20);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "docviewer needs a terminal of", "at least 80 x 25; this one is",
+                         "30 x 20.", "Enlarge it, or press Ctrl+C to", "end the program."}));
+    Shown screen(30, 20);
+    EXPECT_EQ(encodeSizeNotice(screen.screen, lines),
+              "\x1b[0m\x1b[?25l\x1b[2J\x1b[Hdocviewer needs a terminal of\r\nat least 80 x 25; "
+              "this one is\r\n30 x 20.\r\nEnlarge it, or press Ctrl+C to\r\nend the program.");
+    EXPECT_EQ(sizeNoticeLines("x", 4, 2).front(), "x");  // a word too long is cut, none lost
+}
+
 TEST(FrameWriter, ASmallTerminalGetsANoticeAndAFullRedrawAfterwards) {
     Shown screen(70, 20);
     EXPECT_FALSE(screenFitsPage(screen.screen));
@@ -239,7 +258,7 @@ TEST(FrameWriter, SynchronizedOutputWrapsAFrameThatSaysSomething) {
     sync.synchronized = true;
     EXPECT_EQ(screen.frame(page, {}, {}, sync), "");
     page.set(2, 1, 'z', 0x07);
-    EXPECT_EQ(screen.frame(page, {}, {}, sync), "\x1b[?2026h\x1b[1;2Hz\x1b[?2026l");
+    EXPECT_EQ(screen.frame(page, {}, {}, sync), "\x1b[?2026h\x1b[Cz\r\x1b[?2026l");
 }
 
 TEST(FrameWriter, TheRepeatProbeGoesBeforeTheFirstFrame) {

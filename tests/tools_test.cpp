@@ -418,6 +418,20 @@ TEST_F(ToolTest, TheViewerAnswersHelpAndVersionWithoutATerminal) {
     EXPECT_EQ(wrong.err, "docviewer: unexpected argument '--frobnicate'; see docviewer --help\n");
 }
 
+// Every viewer gives its document as text, for a screen reader, a pipe or grep: what docpack
+// gives back of it, in the viewer's own script.
+TEST_F(ToolTest, AViewerWritesItsDocumentAsTextWithoutATerminal) {
+    const Ran own = run({VIEWER, "--text"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.out, docpack({"--extract", VIEWER}).out);
+    const std::string greek = std::string(LANGUAGES_DIR) + "/greek.txt";
+    ASSERT_EQ(docpack({greek, "-o", path("greek"), "--base", VIEWER}).status, 0);
+    const Ran text = run({path("greek"), "--text"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, readFile(greek));
+    EXPECT_EQ(text.err, "");
+}
+
 TEST_F(ToolTest, TextFromStandardInputAndTypographyReplaced) {
     const Ran made = docpack({"-", "-o", path("viewer"), "--base", VIEWER},
                              "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 "

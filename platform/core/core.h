@@ -23,7 +23,7 @@ ScreenSize openScreen();
 void presentFrame(const Frame& frame);
 
 // Shown instead of the page while the screen is too small for it: two lines of text.
-void presentSizeNotice(const std::array<std::string, 2>& lines);
+void presentSizeNotice(const std::vector<std::string>& lines);
 
 // A descriptor to watch while waiting (a print client's pipe); fd -1 for none. The Windows and
 // web back-ends never get one.

@@ -9,11 +9,6 @@ namespace {
 
 constexpr int pageRows = 25, rowBytes = 160;
 
-// A hidden cursor is hidden wherever it is.
-bool sameCursor(const FrameCursor& a, const FrameCursor& b) {
-    return a.visible == b.visible && (!a.visible || (a.col == b.col && a.row == b.row));
-}
-
 }  // namespace
 
 void forgetShown(ShownCopy& shown) {
@@ -66,7 +61,7 @@ Frame nextFrame(const ShownCopy& shown, const uint8_t* page, const FrameCursor& 
 
 bool frameIsEmpty(const Frame& frame) {
     return frame.changedRows == 0 && frame.shifts.empty() && !frame.repaint &&
-           sameCursor(frame.cursor, frame.cursorBefore);
+           frame.cursor == frame.cursorBefore;
 }
 
 void frameShown(ShownCopy& shown, const Frame& frame) {

@@ -74,7 +74,7 @@ void presentFrame(const Frame& frame) {
     machine.display.cursorVisible = frame.cursor.visible;
 }
 
-void presentSizeNotice(const std::array<std::string, 2>& lines) {
+void presentSizeNotice(const std::vector<std::string>& lines) {
     machine.notices.push_back(lines);
     machine.display = ScreenRecord{};
 }

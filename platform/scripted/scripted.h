@@ -51,7 +51,7 @@ struct ScriptedMachine {
     ScreenRecord display;                // what the screen shows now
     int frames = 0;
     int waits = 0;
-    std::vector<std::array<std::string, 2>> notices;  // the size notices shown
+    std::vector<std::vector<std::string>> notices;  // the size notices shown
     bool recordScreens = false;
     // What the screen showed, while recordScreens: each time the program waited for the user,
     // and each time a long job looked outward with something new on the screen.

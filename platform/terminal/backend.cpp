@@ -178,7 +178,7 @@ void presentFrame(const Frame& frame) {
     if (!term.frame.empty()) send(term.frame);
 }
 
-void presentSizeNotice(const std::array<std::string, 2>& lines) {
+void presentSizeNotice(const std::vector<std::string>& lines) {
     send(encodeSizeNotice(term.shown, lines));
 }
 

@@ -534,6 +534,8 @@ void encodeFrame(TerminalScreen& screen, const Frame& frame, const FrameOptions&
         writeRow(out, screen, frame, std::countr_zero(rows), options, utf8Glyphs);
     const int cursorCol = pageLeft(screen) + frame.cursor.col - 1;
     const int cursorRow = pageTop(screen) + frame.cursor.row - 1;
+    // A hidden cursor stands where the program put it too: where a screen reader or a braille
+    // display that follows it reads.
     if (frame.cursor.visible) {
         moveCursor(out, screen, cursorCol, cursorRow);
         if (screen.cursorVisible != 1) {
@@ -542,6 +544,7 @@ void encodeFrame(TerminalScreen& screen, const Frame& frame, const FrameOptions&
         }
     } else {
         hideCursor(out, screen);
+        moveCursor(out, screen, cursorCol, cursorRow);
     }
     if (options.synchronized && out.size() > start) {
         out.insert(start, "\x1b[?2026h");
@@ -562,12 +565,12 @@ RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
     return {out, col + 1};
 }
 
-std::string encodeSizeNotice(TerminalScreen& screen, const std::array<std::string, 2>& lines) {
+std::string encodeSizeNotice(TerminalScreen& screen, const std::vector<std::string>& lines) {
     const int cols = screen.cols, rows = screen.rows;
     resetScreen(screen, cols, rows);
     screen.cursorVisible = 0;
     std::string out = "\x1b[0m\x1b[?25l\x1b[2J";
-    for (int row = 0; row < 2 && row < rows; ++row) {
+    for (int row = 0; row < static_cast<int>(lines.size()) && row < rows; ++row) {
         out += row == 0 ? "\x1b[H" : "\r\n";
         out += lines[static_cast<size_t>(row)].substr(0, static_cast<size_t>(cols > 0 ? cols : 0));
     }

@@ -63,7 +63,7 @@ struct RepeatProbe {
 RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
                               const FrameOptions& options);
 // For a terminal too small for the page: the notice's lines, from its top-left corner.
-std::string encodeSizeNotice(TerminalScreen& screen, const std::array<std::string, 2>& lines);
+std::string encodeSizeNotice(TerminalScreen& screen, const std::vector<std::string>& lines);
 // SGR for an attribute, from no known state.
 std::string attributeSgr(uint8_t attribute, const FrameOptions& options);
 // What stays on the main screen when the program ends (platform/finaltext.h), in its colours.

@@ -132,7 +132,7 @@ void presentFrame(const Frame& frame) {
 }
 
 // The canvas never is too small: the page scales to the window.
-void presentSizeNotice(const std::array<std::string, 2>&) {}
+void presentSizeNotice(const std::vector<std::string>&) {}
 
 // A wait with a deadline already past still lets the browser run: a long job stays alive.
 Arrived waitForInput(int64_t deadlineMs, Watched) {

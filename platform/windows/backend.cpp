@@ -248,9 +248,9 @@ void presentFrame(const Frame& frame) {
     }
     for (const RowShift& shift : frame.shifts) scrollRows(c, shift);
     writeChangedRows(c, frame);
-    if (frame.cursor.visible &&
-        (!frame.cursorBefore.visible || frame.cursor.col != frame.cursorBefore.col ||
-         frame.cursor.row != frame.cursorBefore.row))
+    // A hidden cursor stands where the program put it too, where a screen reader reads.
+    if (frame.repaint || frame.cursor.col != frame.cursorBefore.col ||
+        frame.cursor.row != frame.cursorBefore.row)
         SetConsoleCursorPosition(c.screen, COORD{static_cast<SHORT>(frame.cursor.col - 1),
                                                  static_cast<SHORT>(frame.cursor.row - 1)});
     if (frame.repaint || frame.cursor.visible != frame.cursorBefore.visible) {
@@ -261,7 +261,7 @@ void presentFrame(const Frame& frame) {
 
 // The notice in place of the page, in the console's default colours, as long as the window is
 // too small; the page is drawn again whole afterwards.
-void presentSizeNotice(const std::array<std::string, 2>& lines) {
+void presentSizeNotice(const std::vector<std::string>& lines) {
     Console& c = con;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(c.screen, &info);

@@ -89,6 +89,43 @@ TEST(ViewerInTmux, MenuViewerExitAndTheTerminalGivenBack) {
               "0 1 0 0");
 }
 
+// Hidden, the cursor stands where a reader's eyes would be, for a screen reader or a braille
+// display that follows it: on the selected choice, on the first line shown after every move, at
+// the start of a box's text.
+TEST(ViewerInTmux, TheHiddenCursorStandsWhereTheReaderReads) {
+    TempDir dir;  // where the export writes
+    Tmux tmux(80, 25);
+    tmux.start("cd " + dir.path + " && " + VIEWER);
+    ASSERT_TRUE(tmux.waitFor(menuShown));
+    const auto cursorAt = [&](const std::string& place) {
+        return tmux.waitFor([&](const Screen&) {
+            return tmux.format("#{cursor_flag} #{cursor_x},#{cursor_y}") == "0 " + place;
+        });
+    };
+    EXPECT_TRUE(cursorAt("29,16")) << tmux.format("#{cursor_x},#{cursor_y}");
+    tmux.keys({"Down"});
+    EXPECT_TRUE(cursorAt("29,17"));
+    tmux.keys({"Up", "Enter"});
+    ASSERT_TRUE(tmux.waitForText(2, "% Read"));
+    EXPECT_TRUE(cursorAt("0,3"));
+    const std::string top = tmux.row(4);
+    tmux.keys({"PgDn"});
+    ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 4) != top; }));
+    EXPECT_TRUE(cursorAt("0,3"));
+    tmux.keys({"Down"});
+    EXPECT_TRUE(cursorAt("0,3"));
+    tmux.escape();
+    ASSERT_TRUE(tmux.waitFor(menuShown));
+    tmux.keys({"Down", "Enter"});
+    ASSERT_TRUE(tmux.waitForText(15, "All done"));
+    EXPECT_TRUE(cursorAt("19,14")) << tmux.format("#{cursor_x},#{cursor_y}");  // "All done"
+    tmux.keys({"x"});
+    ASSERT_TRUE(tmux.waitFor(menuShown));
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
 TEST(ViewerWithoutTerminal, SaysSoAndEndsAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     int err[2];

@@ -211,9 +211,10 @@ TEST(WindowsViewerUnderWine, ASmallConsoleGetsTheSizeNotice) {
     Tmux windows(60, 20);
     windows.start(windowsViewer(dir.path));
     EXPECT_TRUE(windows.waitFor([](const Screen& s) {
-        return (rowText(s, 1) + rowText(s, 2))
-                   .find("needs a terminal of at least 80 x 25; this one is 60 x 20.") !=
-               std::string::npos;
+        // Wrapped to the console's width; wine leaves out the blanks that end a row.
+        return rowText(s, 1).find("needs a terminal of at least 80 x 25; this one is") !=
+                   std::string::npos &&
+               rowText(s, 2).find("60 x 20.") == 0;
     }));
     EXPECT_TRUE(windows.waitFor([](const Screen& s) {
         for (int row = 1; row <= 4; ++row)
@@ -427,6 +428,15 @@ TEST(WindowsViewerUnderWine, AViewerInAnotherScriptShowsItsOwnLetters) {
     ASSERT_TRUE(holds(windows, 1, "Thank you for reading"));
     closeTheWindow(windows);
     EXPECT_EQ(windows.exitStatus(), 0);
+    // And its text for a screen reader or a pipe, as Windows ends lines.
+    const TempDir output;
+    const Ran asText = run({"sh", "-c",
+                            "cd " + dir.path + " && " + wineEnvironment() + wine +
+                                " greek.exe --text >" + output.path + "/text </dev/null"});
+    EXPECT_EQ(asText.status, 0);
+    std::string shown = readFile(output.path + "/text");
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    EXPECT_EQ(shown, written);
 }
 
 namespace {

@@ -29,7 +29,7 @@ void presentFrame(const Frame& frame) {
     fake.frames.push_back(frame.changedRows);
 }
 
-void presentSizeNotice(const std::array<std::string, 2>&) {
+void presentSizeNotice(const std::vector<std::string>&) {
     ++fake.presents;
     ++fake.notices;
 }
