@@ -107,6 +107,19 @@ Arrived pumpInput(int64_t deadlineMs, Watched watched) {
     return arrived;
 }
 
+// A terminal smaller than the page is asked to become 80 x 25, and is given its size back at
+// the end; one that answers grows before the first frame, and no notice shows.
+void growToThePage() {
+    const ScreenSize own = term.size;
+    askForSize(std::max(own.cols, 80), std::max(own.rows, 25), own.cols, own.rows);
+    const int64_t until = clockMs() + growLimitMs;
+    while (!screenFitsPage(term.shown) && clockMs() < until) {
+        pollfd wake{term.session.wakeFd, POLLIN, 0};
+        if (poll(&wake, 1, timeoutFor(until)) > 0) drainWakePipe();
+        if (redrawRequested()) readSize();
+    }
+}
+
 // The start-up queries, before the first frame: REP probed on the page's bottom-left cell,
 // then the modes and the device attributes, whose answer ends the wait.
 void askCapabilities() {
@@ -166,6 +179,7 @@ ScreenSize openScreen() {
     takeTerminal();
     term.options = environmentOptions(type, std::getenv("COLORTERM"));
     readSize();
+    if (!screenFitsPage(term.shown)) growToThePage();
     askCapabilities();
     return term.size;
 }

@@ -22,6 +22,8 @@ FrameOptions environmentOptions(const char* termName, const char* colorTerm);
 inline constexpr char startupQueries[] = "\x1b[?1003$p\x1b[?1006$p\x1b[?2026$p\x1b[?u\x1b[c";
 // How long a terminal that answers nothing holds up the start.
 inline constexpr int64_t answerLimitMs = 250;
+// How long a terminal asked for the page's size has to grow to it before the size notice shows.
+inline constexpr int64_t growLimitMs = 200;
 
 struct TerminalAnswers {
     bool mouse;               // it reports the mouse in SGR form

@@ -49,8 +49,8 @@ constexpr TerminalMode terminalModes[] = {
 struct Bytes {
     char text[192];
     size_t length = 0;
-    void add(const char* more) {
-        const size_t n = std::strlen(more);
+    void add(const char* more) { add(more, std::strlen(more)); }
+    void add(const char* more, size_t n) {
         if (length + n <= sizeof text) std::memcpy(text + length, more, n), length += n;
     }
 };
@@ -63,6 +63,9 @@ struct HandlerState {
     termios saved{}, raw{};
     Bytes restore, resume;
     bool mouse = false, keys = false;  // the reported modes set
+    // The window-size request that asks for the page's size, and the one that gives the
+    // terminal's own back; empty where the terminal was large enough.
+    Bytes sizeAsked, sizeBack;
     std::atomic<bool> opened{false}, restored{false};
     volatile sig_atomic_t redrawPending = 0;
 };
@@ -262,9 +265,11 @@ void setModeBytes() {
     Bytes resume, restore;
     for (const TerminalMode& mode : terminalModes)
         if (isSet(mode)) resume.add(mode.set);
+    resume.add(state.sizeAsked.text, state.sizeAsked.length);
     for (size_t i = std::size(terminalModes); i-- > 0;)
         if (isSet(terminalModes[i]) || terminalModes[i].when == Reported::mouse)
             restore.add(terminalModes[i].reset);
+    restore.add(state.sizeBack.text, state.sizeBack.length);
     // A handler never sees half of the new bytes.
     sigset_t all, before;
     sigfillset(&all);
@@ -323,6 +328,23 @@ void enableMouseReporting() {
 
 void enableKeyReports() {
     setReported(Reported::keys);
+}
+
+void askForSize(int cols, int rows, int ownCols, int ownRows) {
+    Bytes asked, back;
+    const std::string ask = "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
+    const std::string own =
+        "\x1b[8;" + std::to_string(ownRows) + ";" + std::to_string(ownCols) + "t";
+    asked.add(ask.data(), ask.size());
+    back.add(own.data(), own.size());
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    state.sizeAsked = asked;
+    state.sizeBack = back;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    setModeBytes();
+    writeAll(state.outFd, ask.data(), ask.size());
 }
 
 void restoreTerminal() {

@@ -23,6 +23,10 @@ void enableMouseReporting();
 // Turns the keyboard protocol's key reports on (a terminal that has it), also for every resume
 // after a stop; the way out turns them off.
 void enableKeyReports();
+// Asks the terminal for a window of cols x rows cells (the window-size request that VTE, xterm
+// where window operations are allowed, Terminal.app and iTerm2 honour), and to be given its own
+// size back, ownCols x ownRows, on every way out and again after a stop.
+void askForSize(int cols, int rows, int ownCols, int ownRows);
 // Gives the terminal back as it was; idempotent and safe in a signal handler. It never waits
 // long for a terminal that has stopped reading: what cannot be written within a moment is not.
 void restoreTerminal();
