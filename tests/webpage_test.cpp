@@ -69,7 +69,7 @@ TEST(WebPage, KeyboardEventsBecomePcKeyBytes) {
 TEST(WebPage, ATapOnAMenuChoiceSelectsOrRunsIt) {
     resetMachine();
     for (int i = 0; i < pageCells; ++i) textPage[2 * i] = ' ', textPage[2 * i + 1] = 0x1E;
-    EXPECT_EQ(tapKeys(textPage, 40, 17), "");  // a page of the document
+    EXPECT_EQ(tapKeys(textPage, 40, 17), " ");  // a page of the document: any key
     const auto select = [](int16_t choice) {
         highlightMenuRow(static_cast<int16_t>(1 - choice), false);
         highlightMenuRow(choice, true);
@@ -81,7 +81,7 @@ TEST(WebPage, ATapOnAMenuChoiceSelectsOrRunsIt) {
     }
     for (const auto& [col, row] :
          {std::pair{26, 17}, std::pair{55, 18}, std::pair{40, 16}, std::pair{40, 19}})
-        EXPECT_EQ(tapKeys(textPage, col, row), "") << col << "," << row;
+        EXPECT_EQ(tapKeys(textPage, col, row), " ") << col << "," << row;
     select(1);
     EXPECT_EQ(tapKeys(textPage, 40, 17), ext(72));  // Up
     EXPECT_EQ(tapKeys(textPage, 40, 18), "\r");

@@ -101,11 +101,14 @@ bool choiceSelected(const uint8_t* page, int row) {
 }  // namespace
 
 std::string tapKeys(const uint8_t* page, int col, int row) {
-    if (col < 27 || col > 54 || (row != 17 && row != 18)) return "";
-    const bool tapped = choiceSelected(page, row), beside = choiceSelected(page, 35 - row);
+    const bool onAChoice = col >= 27 && col <= 54 && (row == 17 || row == 18);
+    const bool tapped = onAChoice && choiceSelected(page, row);
+    const bool beside = onAChoice && choiceSelected(page, 35 - row);
     if (tapped && !beside) return "\r";
     if (beside && !tapped) return extendedKey(row == 17 ? Scan::up : Scan::down);
-    return "";
+    // Anywhere else a tap is the key a "press any key" screen waits for; the viewer and the menu
+    // do nothing with it.
+    return tapped || beside ? "" : " ";
 }
 
 int verticalMotion(PointerTracker& tracker, const PointerEvent& event) {

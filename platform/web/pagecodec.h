@@ -26,7 +26,8 @@ std::string keyBytes(const BrowserKey& key, CodePage codePage);
 
 // The keys a tap on cell (col, row) (1-based) stands for: on the main menu's choices (columns
 // 27 to 54 of rows 17 and 18), the one selected runs (Enter) and the other is selected (Up or
-// Down); elsewhere none. The menu is known by the look the program gives its selected choice.
+// Down); elsewhere Space, which ends a screen that waits for any key and does nothing in the
+// viewer or the menu. The menu is known by the look the program gives its selected choice.
 std::string tapKeys(const uint8_t* page, int col, int row);
 
 enum class PointerKind : uint8_t { move, wheel, touchStart, touchMove };

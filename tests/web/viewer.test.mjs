@@ -512,3 +512,77 @@ test('a text in another script shows its own letters, drawn with its code page\'
     await page.close();
   }
 });
+
+const axeScript = path.join(here, 'node_modules', 'axe-core', 'axe.min.js');
+// axe-core's findings on the page as it stands, one line each.
+const axeFindings = async page => {
+  if (!await page.evaluate(() => typeof axe !== 'undefined')) await page.addScriptTag({path: axeScript});
+  return page.evaluate(async () => (await axe.run(document)).violations.map(
+      violation => `${violation.id} (${violation.impact}) at ${violation.nodes.map(node => node.target).join(', ')}`));
+};
+
+// A page whose export downloads into a folder of the test's, removed after it.
+async function openExportingViewer(t, options) {
+  const page = await openViewer(pageUrl, options);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-web-export-'));
+  t.after(() => fs.rmSync(folder, {recursive: true, force: true}));
+  await downloadsInto(page, folder);
+  return page;
+}
+
+test('axe-core finds nothing in any state, and Tab leaves the screen', async t => {
+  const page = await openExportingViewer(t);
+  const states = [
+    ['the menu', [], showing('Use our own viewer')],
+    ['the viewer', ['Enter'], rows => rows[1].includes('% Read')],
+    ['the search dialogue', ['F1'], showing('Enter text string to search for:')],
+    ['the case question', ['l', 'a', 'n', 't', 'e', 'r', 'n', 'Enter'], showing('Case-sensitive search?')],
+    ['the hits', ['Enter'], showing('[ SEARCH MODE ]')],
+    ['the printing notice', ['Escape', 'F2'], showing('Now Printing')],
+    ['the export box', ['Escape', 'ArrowDown', 'Enter'], showing('All done')],
+    ['the closing picture', ['Space', 'Escape'], rows => !showing('Use our own viewer')(rows)],
+    ['the farewell', ['Space'], rows => rows[0].trim() !== '' && !rows[1].includes('Use our own')],
+  ];
+  for (const [name, keys, shown] of states) {
+    await press(page, ...keys);
+    await waitForScreen(page, shown, name);
+    assert.deepEqual(await axeFindings(page), [], name);
+    if (name === 'the viewer') {
+      // The keyboard is not trapped: Tab takes the focus off the screen, Shift+Tab brings it back.
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+      await page.keyboard.press('Tab');
+      assert.notEqual(await page.evaluate(() => document.activeElement.id), 'screen');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+      assert.equal(await page.$eval('#screen', canvas => canvas.getAttribute('aria-label')),
+                   `${await page.title()}, document viewer`);
+    }
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a tap ends every screen that waits for any key', async t => {
+  const page = await openExportingViewer(t, {width: 390, height: 844, touch: true});
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu');
+  const box = await page.$eval('#screen', canvas => {
+    const r = canvas.getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height};
+  });
+  // A tap on a cell of the screen (1-based), away from the menu's choices.
+  const tapAt = (col, row) => page.touchscreen.tap(box.left + (col - 0.5) * box.width / 80,
+                                                   box.top + (row - 0.5) * box.height / 25);
+  await press(page, 'ArrowDown', 'Enter');
+  await waitForScreen(page, showing('All done'), 'the export box');
+  await tapAt(5, 3);
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu again');
+  await press(page, 'Escape');
+  await waitForScreen(page, rows => !showing('Use our own viewer')(rows), 'the closing picture');
+  await tapAt(5, 3);
+  await waitForScreen(page, rows => rows[0].trim() !== '' && !rows[1].includes('Use our own'),
+                      'the farewell');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
