@@ -56,12 +56,10 @@ void exportAscii() {
         showProgress();
     }
     // Every write and the close are checked: a full disk must not pass for a finished file.
-    if (finishReplacing(file)) {
-        handOverFile("ASCII.DOX");
-        box.putCodedString(wordText(Word::exportDone), 3, 5);
-    } else {
-        box.putCodedString(wordText(Word::exportFailed), 3, 5);
-    }
+    const Word said = finishReplacing(file) ? Word::exportDone : Word::exportFailed;
+    if (said == Word::exportDone) handOverFile("ASCII.DOX");
+    box.putCodedString(wordText(said), 3, 5);
+    announce(shownText(wordText(said)).c_str(), true);
     box.putString(wordText(Word::exportContinue), 0, 6);
     box.moveTo(3, 5);  // the hidden cursor on what the export says, for a screen reader
     readKeyByte();

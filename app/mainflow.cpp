@@ -1,5 +1,7 @@
 #include "app/mainflow.h"
 
+#include <string>
+
 #include "app/document.h"
 #include "app/export.h"
 #include "app/pictures.h"
@@ -41,13 +43,15 @@ void runMainMenu() {
     decodeScreenImage(menuScreen.bytes, textPage, menuScreen.length);
     markRowsWritten(0, 24);
     menuSelection = 0;
-    int16_t previous = 0;
+    int16_t previous = 0, announced = -1;
     for (;;) {
         if (previous != menuSelection) {
             highlightMenuRow(previous, false);
             previous = menuSelection;
         }
         highlightMenuRow(menuSelection, true);
+        if (announced != menuSelection) announceChoice(menuSelection);
+        announced = menuSelection;
         // The hidden cursor on the choice selected, for a screen reader to read it.
         setCursorPosition(30, static_cast<int16_t>(17 + menuSelection));
         const KeyCode key = readKey("\r\033", "HP", 1);
@@ -62,6 +66,19 @@ void runMainMenu() {
             previous = menuSelection;
         }
     }
+}
+
+// The choice's words as the menu's picture shows them, for a reader who does not see it.
+void announceChoice(int16_t option) {
+    std::string words;
+    for (int16_t col = 30; col <= 51; ++col)
+        words +=
+            static_cast<char>(textPage[2 * cellOffset(col, static_cast<int16_t>(17 + option))]);
+    const size_t first = words.find_first_not_of(' ');
+    words = first == std::string::npos
+                ? ""
+                : words.substr(first, words.find_last_not_of(' ') - first + 1);
+    announce(words.c_str(), false);
 }
 
 void highlightMenuRow(int16_t option, bool selected) {

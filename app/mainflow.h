@@ -14,6 +14,7 @@ extern int16_t menuSelection;     // 0: read the document, 1: write ASCII.DOX
 [[noreturn]] void runProgram();
 void runMainMenu();
 void highlightMenuRow(int16_t option, bool selected);
+void announceChoice(int16_t option);
 // Sets the attribute of count cells from (col, row) on; the characters stay.
 void paintCellRun(int16_t col, int16_t row, int16_t fg, int16_t bg, int16_t count);
 void showExitScreen();

@@ -34,6 +34,7 @@ void printDocument() {
     notice.open(1);
     notice.putString(wordText(Word::printing), 0, 1);
     notice.moveTo(1, 1);  // the hidden cursor on the notice, for a screen reader
+    announce(wordText(Word::printing), true);
     // A job the printer stops taking ends here: the user is told, not left believing it went.
     bool taken = writeToPrinter("\r", 1);
     for (int16_t i = 0; taken && i < lineCount; ++i) {

@@ -137,6 +137,7 @@ void runSearchMode() {
                                      static_cast<int16_t>(i + 1));
             highlightMatches(start);
             docWindow->moveTo(1, 1);  // the hidden cursor on the page's first line
+            announce(lineText(start), false);
             if (readKey(" \033", "", 0) == keyEscape) {
                 topLine = start;
                 return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/document.h"
 #include "app/mainflow.h"
@@ -28,6 +29,19 @@ double percentRead() {
     return percentShown(static_cast<int16_t>(topLine + pageLines - 1), lastLine);
 }
 
+// What a reader who does not see the screen is told after a move: the line that came into
+// view at the bottom or the top after a line's move, else the first line shown; and how much
+// of the document is read.
+void announceMove(int16_t previousTop) {
+    const bool lineOn = previousTop >= 0 && topLine == previousTop + 1;
+    std::string said = lineText(lineOn ? static_cast<int16_t>(topLine + pageLines - 1) : topLine);
+    const std::array<char, 4> figure = percentFigure(percentRead());
+    const char* digits = figure.data();
+    while (*digits == ' ') ++digits;
+    said.append(said.empty() ? "" : ", ").append(digits).append("%");
+    announce(said.c_str(), false);
+}
+
 void writeDocumentRow(int16_t line, int16_t row) {
     docWindow->putStringPadded(lineText(line), 1, row, 80, ' ');
 }
@@ -44,10 +58,13 @@ void runViewer() {
     // Rows below a short document's last line show as blank document rows.
     if (pageLines < 22) docWindow->clear();
     showPage(topLine);
+    int16_t announcedTop = -1;
     for (;;) {
         showPercentRead(percentRead());
         // The hidden cursor on the first line shown: where a screen reader takes up the page.
         docWindow->moveTo(1, 1);
+        if (topLine != announcedTop) announceMove(announcedTop);
+        announcedTop = topLine;
         const KeyCode key = readViewerKey();
         switch (key) {
             case keyF1:

@@ -14,6 +14,7 @@ void messageBox(const char* text, int16_t col, int16_t row, int16_t fg, int16_t 
     box.open(1);
     box.putString(text, 1, 1);
     box.moveTo(1, 1);  // the hidden cursor on the text, for a screen reader
+    announce(text, true);
     ringBell();
     if (delay != 0)
         delayMilliseconds(delay);

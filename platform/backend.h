@@ -22,6 +22,11 @@
 
 // Beeps; writes no cell and does not move the cursor.
 void ringBell();
+// Tells a reader who does not see the screen what just changed on it, text in the viewer's
+// code page: politely (a line come into view, a choice selected), or as an alert (a message
+// box). A web page says it in its live regions; a terminal's or a console's screen reader
+// follows the cursor instead, and those back-ends say nothing.
+void announce(const char* text, bool alert);
 // Standard output: shows at once.
 void writeStandardOutput(const char* text);
 // Blocking read of one key byte without echo: an extended key gives 0, then its scan code.

@@ -6,6 +6,7 @@
 
 #include "app/document.h"
 #include "app/mainflow.h"
+#include "input/messagebox.h"
 #include "platform/console.h"
 #include "platform/scripted/scripted.h"
 #include "tests/support/fixtures.h"
@@ -201,4 +202,31 @@ TEST(Viewer, FirstAndLastPagesOfTheLongSample) {
     expectScreen("viewer-first-page", machine.screens[0].page.data());
     expectScreen("viewer-last-page", machine.screens[1].page.data());
     EXPECT_FALSE(machine.screens[0].cursorVisible);
+}
+
+// A reader who does not see the screen is told what changed: the line come into view after a
+// line's move, the first line after a page's, with the share read; the menu's choice; a box.
+TEST(Viewer, AReaderWhoDoesNotSeeTheScreenIsToldWhatChanged) {
+    startWithDocument(numberedLines(100));
+    scriptKeys(std::string("\0P", 2) + std::string("\0Q", 2) + std::string("\0H", 2) + "\x1b");
+    runViewer();
+    using Told = ScriptedMachine::Announcement;
+    EXPECT_EQ(machine.announcements,
+              (std::vector<Told>{{"line 0, 21%", false},      // the first page
+                                 {"line 22, 22%", false},     // Down: the line come in below
+                                 {"line 23, 44%", false},     // PgDn: the page's first line
+                                 {"line 22, 43%", false}}));  // Up: the line come in above
+}
+
+TEST(Viewer, TheMenusChoiceAndAMessageBoxAreToldToo) {
+    startWithDocument(numberedLines(3));
+    scriptKeys(std::string("\0P", 2) + "\x1b");
+    runMainMenu();
+    using Told = ScriptedMachine::Announcement;
+    ASSERT_EQ(machine.announcements.size(), 2u);
+    EXPECT_FALSE(machine.announcements[0].alert);
+    EXPECT_NE(machine.announcements[0].text, machine.announcements[1].text);  // the other choice
+    machine.announcements.clear();
+    messageBox("  End of Search!  ", 0, 12, 0, 7, 1500);
+    EXPECT_EQ(machine.announcements, (std::vector<Told>{{"  End of Search!  ", true}}));
 }

@@ -213,6 +213,19 @@ void TextWindow::putCodedString(const char* text, int16_t col, int16_t row) {
     }
 }
 
+std::string shownText(const char* coded) {
+    std::string shown;
+    for (const char* p = coded; *p != '\0'; ++p) {
+        if (*p != '|') {
+            shown += *p;
+            continue;
+        }
+        if (p[1] == '\0') break;
+        p += p[2] == '\0' ? 1 : 2;
+    }
+    return shown;
+}
+
 void TextWindow::clear() {
     for (int16_t row = 1; row <= height; ++row) putRun(*this, nullptr, ' ', width, 1, row);
 }

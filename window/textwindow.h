@@ -2,9 +2,12 @@
 // Screen cells, attributes and TextWindow, the record through which the program's text goes.
 
 #include <cstdint>
+#include <string>
 
 // Index of the 1-based screen cell (col, row) in textPage.
 int16_t cellOffset(int16_t col, int16_t row);
+// What a text of putCodedString shows: its characters without the colour codes.
+std::string shownText(const char* coded);
 // The attribute byte: foreground in bits 0-3, background in 4-6, blink in 7. Nothing is
 // masked: a foreground above 15 spills into the background and blink bits.
 uint8_t makeAttribute(int16_t fg, int16_t bg);

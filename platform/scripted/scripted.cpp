@@ -140,6 +140,10 @@ void ringBell() {
     ++machine.bells;
 }
 
+void announce(const char* text, bool alert) {
+    machine.announcements.push_back({text, alert});
+}
+
 void writeStandardOutput(const char* text) {
     machine.standardOutput += text;
 }

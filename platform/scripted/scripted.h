@@ -52,6 +52,12 @@ struct ScriptedMachine {
     int frames = 0;
     int waits = 0;
     std::vector<std::vector<std::string>> notices;  // the size notices shown
+    struct Announcement {
+        std::string text;  // in the code page
+        bool alert;
+        bool operator==(const Announcement&) const = default;
+    };
+    std::vector<Announcement> announcements;  // what a reader who does not see was told
     bool recordScreens = false;
     // What the screen showed, while recordScreens: each time the program waited for the user,
     // and each time a long job looked outward with something new on the screen.

@@ -239,6 +239,8 @@ void exitProcess(int status, Ending ending) {
     _exit(status);
 }
 
+void announce(const char*, bool) {}
+
 void ringBell() {
     presentNow();
     send("\a");

@@ -64,6 +64,7 @@ EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const void
 });
 
 EM_JS(void, beep, (), { Module.beep(); });
+EM_JS(void, say, (const char* text, int alert), { Module.say(UTF8ToString(text), alert !== 0); });
 
 EM_JS(void, downloadFile, (const char* name, const uint8_t* bytes, size_t length), {
     Module.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
@@ -152,6 +153,15 @@ int64_t clockMs() {
 void ringBell() {
     presentNow();
     beep();
+}
+
+// After the frame that shows it, so that the reader hears what the screen has.
+void announce(const char* text, bool alert) {
+    presentNow();
+    std::string utf8;
+    for (const char* p = text; *p != '\0'; ++p)
+        utf8 += glyphUtf8(adapterCodePage, static_cast<uint8_t>(*p));
+    say(utf8.c_str(), alert ? 1 : 0);
 }
 
 // A page has no standard output: what the program says there shows on the screen, as on the

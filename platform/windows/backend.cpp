@@ -306,6 +306,8 @@ int64_t clockMs() {
     return static_cast<int64_t>(GetTickCount64());
 }
 
+void announce(const char*, bool) {}
+
 void ringBell() {
     presentNow();
     MessageBeep(0xFFFFFFFF);

@@ -80,3 +80,4 @@ Arrived waitForInput(int64_t deadlineMs, Watched watched) {
 }
 
 void ringBell() {}
+void announce(const char*, bool) {}

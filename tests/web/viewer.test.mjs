@@ -16,7 +16,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {fileURLToPath} from 'node:url';
-import {chrome, downloadsInto, patience, skip} from './browser.mjs';
+import {chrome, downloadsInto, patience, skip, waitUntil} from './browser.mjs';
 import {readPcf} from './pcf.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -583,6 +583,28 @@ test('a tap ends every screen that waits for any key', async t => {
   await tapAt(5, 3);
   await waitForScreen(page, rows => rows[0].trim() !== '' && !rows[1].includes('Use our own'),
                       'the farewell');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('what changes is said to a reader who does not see the screen', async () => {
+  const page = await openViewer();
+  const said = id => page.$eval(`#${id}`, region => region.textContent.replace(/\u00A0$/, ''));
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu');
+  await waitUntil(async () => (await said('spoken')).includes('Use our own viewer'), 'the choice said');
+  await press(page, 'Enter');
+  await waitForScreen(page, rows => rows[1].includes('% Read'), 'the viewer');
+  await waitUntil(async () => (await said('spoken')).startsWith(lines[0]), 'the first line said');
+  await press(page, 'PageDown');
+  await waitUntil(async () => /^.*, \d+%$/.test(await said('spoken')) &&
+                              (await said('spoken')).startsWith(lines[22]), 'the next page said');
+  await press(page, 'F1');
+  await waitForScreen(page, showing('Enter text string to search for:'), 'the search');
+  await page.keyboard.type('zzzzqqq');
+  await press(page, 'Enter', 'Enter');
+  await waitUntil(async () => (await said('alert')).includes('End of Search!'), 'the box said');
+  assert.equal(await page.$eval('#alert', region => region.getAttribute('role')), 'alert');
+  assert.equal(await page.$eval('#spoken', region => region.getAttribute('aria-live')), 'polite');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
