@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "app/document.h"
 #include "app/mainflow.h"
@@ -34,12 +33,20 @@ double percentRead() {
 // of the document is read.
 void announceMove(int16_t previousTop) {
     const bool lineOn = previousTop >= 0 && topLine == previousTop + 1;
-    std::string said = lineText(lineOn ? static_cast<int16_t>(topLine + pageLines - 1) : topLine);
+    const char* line = lineText(lineOn ? static_cast<int16_t>(topLine + pageLines - 1) : topLine);
     const std::array<char, 4> figure = percentFigure(percentRead());
     const char* digits = figure.data();
     while (*digits == ' ') ++digits;
-    said.append(said.empty() ? "" : ", ").append(digits).append("%");
-    announce(said.c_str(), false);
+    // On the stack: a key's move costs no allocation, whatever the back-end does with it.
+    std::array<char, 80 + 2 + 4 + 1> said;
+    const size_t length = std::strlen(line);
+    std::memcpy(said.data(), line, length);
+    size_t at = length;
+    if (length > 0) said[at++] = ',', said[at++] = ' ';
+    for (; *digits != '\0'; ++digits) said[at++] = *digits;
+    said[at++] = '%';
+    said[at] = '\0';
+    announce(said.data(), false);
 }
 
 void writeDocumentRow(int16_t line, int16_t row) {
