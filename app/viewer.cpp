@@ -33,7 +33,10 @@ double percentRead() {
 // of the document is read.
 void announceMove(int16_t previousTop) {
     const bool lineOn = previousTop >= 0 && topLine == previousTop + 1;
-    const char* line = lineText(lineOn ? static_cast<int16_t>(topLine + pageLines - 1) : topLine);
+    // An empty document has no line to tell of, only its share read.
+    const char* line =
+        lineCount == 0 ? ""
+                       : lineText(lineOn ? static_cast<int16_t>(topLine + pageLines - 1) : topLine);
     const std::array<char, 4> figure = percentFigure(percentRead());
     const char* digits = figure.data();
     while (*digits == ' ') ++digits;
