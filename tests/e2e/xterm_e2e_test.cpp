@@ -31,11 +31,13 @@ bool eventually(const std::function<bool()>& check) {
 }
 
 pid_t spawn(const std::vector<std::string>& argv) {
+    // Made before the fork: the child only calls what is safe there.
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
         setpgid(0, 0);
         execvp(args[0], args.data());
         _exit(127);
