@@ -75,9 +75,9 @@ TEST(ViewerInXterm, An80By24TerminalGrowsToThePageAndIsGivenItsSizeBack) {
     // A copy of the viewer of its own name, to be found by it.
     const std::string viewer = dir.path + "/viewer";
     fs::copy_file(VIEWER, viewer);
-    const std::string script = "stty size >" + dir.path + "/before; " + viewer + "; stty size >" +
-                               dir.path + "/after.part; mv " + dir.path + "/after.part " +
-                               dir.path + "/after";
+    // The terminal stays open after the viewer, so that its size can be looked at: the terminal
+    // takes its time to act on the request that gives its size back.
+    const std::string script = "stty size >" + dir.path + "/before; " + viewer + "; sleep 60";
     const Started terminal{spawn({"xterm", "-display", display, "-geometry", "80x24", "-xrm",
                                   "XTerm*allowWindowOps: true", "-e", "sh", "-c", script})};
     pid_t running = 0;
@@ -87,7 +87,9 @@ TEST(ViewerInXterm, An80By24TerminalGrowsToThePageAndIsGivenItsSizeBack) {
         return run({"stty", "-F", pty, "size"}).out == "25 80\n";
     })) << run({"stty", "-F", pty, "size"}).out;
     kill(running, SIGTERM);
-    ASSERT_TRUE(eventually([&] { return fs::exists(dir.path + "/after"); }));
+    ASSERT_TRUE(eventually([&] { return processRunning(viewer) == 0; }));
+    EXPECT_TRUE(eventually([&] {
+        return run({"stty", "-F", pty, "size"}).out == "24 80\n";
+    })) << run({"stty", "-F", pty, "size"}).out;
     EXPECT_EQ(readFile(dir.path + "/before"), "24 80\n");
-    EXPECT_EQ(readFile(dir.path + "/after"), "24 80\n");
 }
