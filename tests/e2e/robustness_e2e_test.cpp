@@ -477,8 +477,10 @@ TEST(ExportInTmux, ASignalMidExportRemovesTheUnfinishedFile) {
     kill(viewerPid(tmux), SIGTERM);
     EXPECT_EQ(tmux.exitStatus(), 143);
     close(pane);
-    EXPECT_EQ(std::filesystem::directory_iterator(work.path),
-              std::filesystem::directory_iterator());
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator(work.path))
+        left += entry.path().filename().string() + " ";
+    EXPECT_EQ(left, "");
     expectTerminalBack(tmux);
 }
 
