@@ -39,10 +39,13 @@ let profile;
 before(async () => {
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-quic',
-                '--disable-dev-shm-usage'];
+                '--disable-dev-shm-usage', '--mute-audio'];
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-chromium-'));
+  // Its temporary files (the sound system's, where a page beeps) go into its profile, which
+  // goes with it.
   const launch = extra => puppeteer.launch({executablePath: chromium, args: [...args, ...extra],
-                                            userDataDir: profile});
+                                            userDataDir: profile,
+                                            env: {...process.env, TMPDIR: profile}});
   // Chromium will not start as root with its sandbox; readers are not root.
   if (process.getuid?.() === 0) {
     chrome.browser = await launch(['--no-sandbox']);
