@@ -294,6 +294,19 @@ int printableByteOf(CodePage page, char32_t ch) {
     return -1;
 }
 
+int glyphByteOf(CodePage page, char32_t ch) {
+    if (const int byte = printableByteOf(page, ch); byte >= 0) return byte;
+    for (int byte = 0x01; byte < 0x20; ++byte)
+        if (glyphIn(indexOf(page), static_cast<size_t>(byte)) == ch) return byte;
+    return -1;
+}
+
+std::string utf8Of(CodePage page, std::string_view coded) {
+    std::string text;
+    for (const char byte : coded) text += glyphUtf8(page, static_cast<uint8_t>(byte));
+    return text;
+}
+
 void appendUtf8(std::string& out, char32_t ch) {
     if (ch < 0x80) {
         out += static_cast<char>(ch);

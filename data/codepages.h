@@ -42,6 +42,11 @@ inline std::string_view glyphUtf8(CodePage page, uint8_t code) {
 // in code page 437 also a few look-alike aliases), or -1 when it has none. Control characters
 // and the pictures of 0x01..0x1F and 0x7F have no byte here: as text they are not printable.
 int printableByteOf(CodePage page, char32_t ch);
+// The byte a picture or a legend shows the character by: its printable byte, else the control
+// byte (0x01..0x1F) whose picture it is; -1 when it has neither.
+int glyphByteOf(CodePage page, char32_t ch);
+// Text in the page's bytes as UTF-8, one glyph a byte.
+std::string utf8Of(CodePage page, std::string_view coded);
 
 // The byte of the capital letter of a letter of the page, or the byte itself. Code page 437
 // folds only a to z, as the PC's viewers did; the others fold every letter they have both forms

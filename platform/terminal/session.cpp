@@ -64,7 +64,8 @@ struct HandlerState {
     Bytes restore, resume;
     bool mouse = false, keys = false;  // the reported modes set
     // The window-size request that asks for the page's size, and the one that gives the
-    // terminal's own back; empty where the terminal was large enough.
+    // terminal's own back; empty where the terminal was large enough. Parts of resume and
+    // restore, which the handlers read; these only the main flow does.
     Bytes sizeAsked, sizeBack;
     std::atomic<bool> opened{false}, restored{false};
     volatile sig_atomic_t redrawPending = 0;
@@ -331,18 +332,14 @@ void enableKeyReports() {
 }
 
 void askForSize(int cols, int rows, int ownCols, int ownRows) {
-    Bytes asked, back;
     const std::string ask = "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
     const std::string own =
         "\x1b[8;" + std::to_string(ownRows) + ";" + std::to_string(ownCols) + "t";
-    asked.add(ask.data(), ask.size());
-    back.add(own.data(), own.size());
-    sigset_t all, before;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
-    state.sizeAsked = asked;
-    state.sizeBack = back;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    // Only setModeBytes reads these; the handlers get them inside the bytes it publishes.
+    state.sizeAsked = {};
+    state.sizeAsked.add(ask.data(), ask.size());
+    state.sizeBack = {};
+    state.sizeBack.add(own.data(), own.size());
     setModeBytes();
     writeAll(state.outFd, ask.data(), ask.size());
 }

@@ -158,10 +158,7 @@ void ringBell() {
 // After the frame that shows it, so that the reader hears what the screen has.
 void announce(const char* text, bool alert) {
     presentNow();
-    std::string utf8;
-    for (const char* p = text; *p != '\0'; ++p)
-        utf8 += glyphUtf8(adapterCodePage, static_cast<uint8_t>(*p));
-    say(utf8.c_str(), alert ? 1 : 0);
+    say(utf8Of(adapterCodePage, text).c_str(), alert ? 1 : 0);
 }
 
 // A page has no standard output: what the program says there shows on the screen, as on the

@@ -391,7 +391,7 @@ void check(const Arguments& args) {
                   << withThousands(maxBlobSize) << " bytes\n";
     }
     std::cout << "  code page     " << choiceText(args, choice).substr(10) << "\n"
-              << "  title         " << codedAsUtf8(plans->front().title, choice.page) << "\n";
+              << "  title         " << utf8Of(choice.page, plans->front().title) << "\n";
     describePicture("menu picture  ", args.menu, authoring.menu);
     describePicture("closing       ", args.closing, authoring.closing);
     std::cout << "  farewell      \"" << farewellText(plans->front().pictures.farewell, choice.page)

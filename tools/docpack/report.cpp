@@ -33,7 +33,7 @@ std::string replacementLines(std::string_view file, const std::vector<Replacemen
         } else {
             std::string glyph;
             appendUtf8(glyph, replacement.ch);
-            const std::string by = codedAsUtf8(replacement.by, page);
+            const std::string by = utf8Of(page, replacement.by);
             out.append("replaced ").append(codeOf(replacement.ch)).append(" '").append(glyph);
             out.append("' with '").append(by).append("'");
         }

@@ -313,13 +313,7 @@ ConvertedDocument convertText(std::string_view text, const ConvertOptions& optio
 
 std::string linesAsUtf8(const std::vector<std::string>& lines, CodePage page) {
     std::string text;
-    for (const std::string& line : lines) text.append(codedAsUtf8(line, page)).append("\n");
-    return text;
-}
-
-std::string codedAsUtf8(std::string_view coded, CodePage page) {
-    std::string text;
-    for (const char byte : coded) text += glyphUtf8(page, static_cast<uint8_t>(byte));
+    for (const std::string& line : lines) text.append(utf8Of(page, line)).append("\n");
     return text;
 }
 

@@ -95,7 +95,5 @@ ConvertedDocument finishText(TextConverter& converter);
 ConvertedDocument convertText(std::string_view text, const ConvertOptions& options = {});
 // The lines as UTF-8 text, each followed by a line feed.
 std::string linesAsUtf8(const std::vector<std::string>& lines, CodePage page);
-// Text in a code page's bytes as UTF-8.
-std::string codedAsUtf8(std::string_view coded, CodePage page);
 // 65536 as "65,536", as docpack writes counts.
 std::string withThousands(size_t value);

@@ -31,10 +31,7 @@ std::optional<std::string> inPage(std::string_view utf8, CodePage page, std::str
             badCol = col;
             return std::nullopt;
         }
-        int byte = printableByteOf(page, ch);
-        for (int b = 1; byte < 0 && b < 0x20; ++b)
-            if (glyphOf(page, static_cast<uint8_t>(b)) == ch) byte = b;
-        if (byte >= 0) {
+        if (const int byte = glyphByteOf(page, ch); byte >= 0) {
             bytes += static_cast<char>(byte);
             continue;
         }
@@ -48,7 +45,7 @@ std::optional<std::string> inPage(std::string_view utf8, CodePage page, std::str
         std::string glyph;
         appendUtf8(glyph, ch);
         told += std::string(place) + ": replaced " + code + " '" + glyph + "' with '" +
-                codedAsUtf8(*standIn, page) + "'\n";
+                utf8Of(page, *standIn) + "'\n";
         bytes += *standIn;
     }
     return bytes;
@@ -133,7 +130,7 @@ std::string wordsSourceText(const std::vector<std::string>& words, CodePage page
         const WordPlace& place = wordPlaces[i];
         out += "\n# " + std::string(place.where) + "\n" + std::string(place.name) + " " +
                std::to_string(place.width) + " \"" +
-               codedAsUtf8(wordOf(words, static_cast<Word>(i)), page) + "\"\n";
+               utf8Of(page, wordOf(words, static_cast<Word>(i))) + "\"\n";
     }
     return out;
 }

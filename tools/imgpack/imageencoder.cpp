@@ -118,11 +118,7 @@ PictureSource parsePictureSource(std::string_view text, CodePage page) {
             const char32_t ch = cells[static_cast<size_t>(col)];
             const size_t at = static_cast<size_t>(row * 80 + col);
             if (layer == Layer::glyphs) {
-                int byte = printableByteOf(page, ch);
-                if (byte < 0) {  // the pictures of the control bytes are glyphs too
-                    for (int b = 1; b < 32; ++b)
-                        if (glyphOf(page, static_cast<uint8_t>(b)) == ch) byte = b;
-                }
+                int byte = glyphByteOf(page, ch);  // the control bytes' pictures are glyphs too
                 if (const int standIn = byte < 0 ? typedByteOf(page, ch) : -1; standIn >= 0) {
                     byte = standIn;
                     countReplacement(source.replacements, ch,
@@ -256,7 +252,5 @@ FarewellSource parseFarewell(std::string_view utf8, CodePage page) {
 }
 
 std::string farewellText(std::string_view coded, CodePage page) {
-    std::string out;
-    for (const char byte : coded) out += glyphUtf8(page, static_cast<uint8_t>(byte));
-    return out;
+    return utf8Of(page, coded);
 }
