@@ -65,33 +65,30 @@ bool readPictureRegion(const uint8_t* region, CarriedPictures& out) {
     return true;
 }
 
-std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
-                                          const std::vector<uint8_t>& closing,
-                                          const std::string& farewell, CodePage codePage,
-                                          bool exportsUtf8, const std::vector<std::string>& words) {
+std::vector<uint8_t> pictureRegionContent(const RegionContent& content) {
     std::vector<uint8_t> out;
-    for (const std::vector<uint8_t>* picture : {&menu, &closing}) {
+    for (const std::vector<uint8_t>* picture : {&content.menu, &content.closing}) {
         putLength(out, picture->size());
         out.insert(out.end(), picture->begin(), picture->end());
     }
-    putLength(out, farewell.size());
-    out.insert(out.end(), farewell.begin(), farewell.end());
+    putLength(out, content.farewell.size());
+    out.insert(out.end(), content.farewell.begin(), content.farewell.end());
     out.push_back(0);
-    if (codePage != CodePage::cp437) {
+    if (content.codePage != CodePage::cp437) {
         out.push_back(codePageEntry);
         putLength(out, 2);
-        putLength(out, static_cast<size_t>(codePage));
+        putLength(out, static_cast<size_t>(content.codePage));
     }
-    if (exportsUtf8) {
+    if (content.exportsUtf8) {
         out.push_back(utf8ExportEntry);
         putLength(out, 0);
     }
-    if (!words.empty()) {
+    if (!content.words.empty()) {
         size_t size = 0;
-        for (const std::string& text : words) size += text.size() + 1;
+        for (const std::string& text : content.words) size += text.size() + 1;
         out.push_back(wordsEntry);
         putLength(out, size);
-        for (const std::string& text : words) {
+        for (const std::string& text : content.words) {
             out.insert(out.end(), text.begin(), text.end());
             out.push_back(0);
         }

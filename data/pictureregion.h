@@ -8,8 +8,8 @@
 // NUL, then what a viewer carries besides: entries of a kind (1 byte: 1 the code page, as its
 // number in 2 bytes; 2 the export's text as UTF-8, no bytes; 3 the viewer's own words, a text
 // and a NUL for each place of data/viewerwords.h in its order), a length (2 bytes) and their
-// bytes, up to a kind 0. A viewer of code page
-// 437 has no entry, as viewers had none before there were others. Its unread tail ends with the
+// bytes, up to a kind 0. A viewer of code page 437 has no entry, as viewers had none before
+// there were others. Its unread tail ends with the
 // seal of the program around it (8 bytes, little-endian: a digest of everything but the two
 // regions, written once the program is linked, 0 before), the name of the machine the viewer was
 // built for (linux-x86_64, linux-arm64, windows, web), NUL-padded, and the marker.
@@ -56,11 +56,16 @@ struct CarriedPictures {
 // What the region carries; false when it is damaged: a length that runs past it or past its
 // limit, a farewell without its NUL, an entry of no known kind or page.
 bool readPictureRegion(const uint8_t* region, CarriedPictures& out);
-// The region's content (without the marker) for the pictures and the farewell given.
-std::vector<uint8_t> pictureRegionContent(const std::vector<uint8_t>& menu,
-                                          const std::vector<uint8_t>& closing,
-                                          const std::string& farewell, CodePage codePage,
-                                          bool exportsUtf8, const std::vector<std::string>& words);
+// What a region carries, as docpack stamps it.
+struct RegionContent {
+    std::vector<uint8_t> menu, closing;   // packed
+    std::string farewell;                 // coded
+    CodePage codePage = CodePage::cp437;  // of the pictures, the farewell and the document
+    bool exportsUtf8 = false;             // ASCII.DOX and the printer get UTF-8
+    std::vector<std::string> words;       // one a place, in the page; none: the English ones
+};
+// The region's content, without the marker.
+std::vector<uint8_t> pictureRegionContent(const RegionContent& content);
 
 // The name of the machine the viewer in the region was built for; empty when it names none.
 std::string regionTarget(const uint8_t* region);

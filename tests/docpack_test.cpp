@@ -285,7 +285,7 @@ TEST(Docpack, EveryProblemIsToldInOneRun) {
 TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
     const std::vector<uint8_t> menu = {1, 'a', 24, 0}, closing = {2, 'b', 0};
     const std::vector<uint8_t> content =
-        pictureRegionContent(menu, closing, "|14bye", CodePage::cp437, false, {});
+        pictureRegionContent({menu, closing, "|14bye", CodePage::cp437, false, {}});
     std::vector<uint8_t> region(pictureRegionSize, 0);
     std::copy(content.begin(), content.end(), region.begin());
     CarriedPictures carried;
@@ -306,7 +306,7 @@ TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
     std::vector<std::string> words(wordCount, "w");
     words[1] = "legend";
     const std::vector<uint8_t> extras =
-        pictureRegionContent(menu, closing, "|14bye", CodePage::cp866, true, words);
+        pictureRegionContent({menu, closing, "|14bye", CodePage::cp866, true, words});
     std::vector<uint8_t> carrying(pictureRegionSize, 0);
     std::copy(extras.begin(), extras.end(), carrying.begin());
     CarriedPictures all;

@@ -1077,3 +1077,71 @@ TEST_F(ToolTest, AnotherUsersLinkOnTheWayIsNotFollowed) {
     EXPECT_EQ(docpack({path("doc.txt"), "-o", path("shared/link/viewer")}).status, 0);
     EXPECT_TRUE(fs::exists(path("elsewhere/viewer")));
 }
+
+// An art file goes in as a menu or closing picture: the rows chosen, or the first 25 told;
+// what cannot be taken refused with what would help.
+TEST_F(ToolTest, ArtFilesGoInWithTheirRowsChosenAndComeBackInTheirFormat) {
+    std::string rows;
+    for (int row = 1; row <= 40; ++row)
+        rows += "\x1B[3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + "\r\n";
+    const std::string tall = file("tall.ans", rows), text = file("doc.txt", "hello\n");
+    const Ran first = docpack({text, "-o", path("first"), "--base", VIEWER, "--closing", tall});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err,
+              "docpack: " + tall +
+                  ": has 40 rows: rows 1 to 25 are taken (FILE:ROW takes 25 from ROW)\n");
+    const Ran chosen =
+        docpack({text, "-o", path("chosen"), "--base", VIEWER, "--closing", tall + ":16"});
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.err, "");
+    ASSERT_EQ(docpack({"--pictures", "--format=bin", path("chosen"), path("back")}).status, 0);
+    const std::string bin = readFile(path("back/closing.bin"));
+    ASSERT_EQ(bin.size(), 4000u + 1 + 128);
+    EXPECT_EQ(bin.substr(0, 12), std::string("r\0o\0w\0 \0"
+                                             "1\0"
+                                             "6\0",
+                                             12))
+        << "black, as 30 says";
+    EXPECT_EQ(bin.substr(4000, 6), "\x1ASAUCE");
+    EXPECT_TRUE(fs::exists(path("back/farewell.txt")));
+    // Given back again, the same cells.
+    const Ran again = docpack(
+        {text, "-o", path("again"), "--base", VIEWER, "--closing", path("back/closing.bin")});
+    ASSERT_EQ(again.status, 0) << again.err;
+    ASSERT_EQ(docpack({"--pictures", "--format=bin", path("again"), path("again-back")}).status, 0);
+    EXPECT_EQ(readFile(path("again-back/closing.bin")).substr(0, 4000), bin.substr(0, 4000));
+    std::string wideSauce = bin.substr(4001);
+    wideSauce.replace(94, 4, std::string("\x01\x01\x84\x00", 4));  // ANSI, 132 columns
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"--closing", tall + ":17"},
+         1,
+         "docpack: " + tall + ": has 40 rows: its 25 begin at row 1 to 16\n"},
+        {{"--closing", file("wide.ans", "x" + wideSauce)},
+         1,
+         "docpack: " + path("wide.ans") + ": is 132 columns wide; a picture is at most 80\n"},
+        {{"--menu", file("own.xb", std::string("XBIN\x1A\x01\x00\x01\x00\x10\x02", 11) +
+                                       std::string(4096, '\0') + "A\x07")},
+         1,
+         "docpack: " + path("own.xb") +
+             ": carries a font of its own (16 lines high); the viewer draws its glyphs in its own: "
+             "save it without a font\n"},
+        {{"--menu", path("back/closing.bin") + ":0"},
+         2,
+         "docpack: " + path("back/closing.bin") +
+             ":0: the row after the colon is 1 or more; see docpack --help\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {text, "-o", path("out"), "--base", VIEWER};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran ran = docpack(args);
+        EXPECT_EQ(ran.status, c.status) << c.message;
+        EXPECT_EQ(ran.err, c.message);
+        EXPECT_FALSE(fs::exists(path("out")));
+    }
+    EXPECT_EQ(docpack({"--pictures", "--format=png", VIEWER, path("x")}).status, 2);
+    EXPECT_EQ(docpack({text, "-o", path("out"), "--format=ans"}).status, 2);
+}

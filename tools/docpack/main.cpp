@@ -21,6 +21,7 @@
 #include "tools/docpack/packing.h"
 #include "tools/docpack/report.h"
 #include "tools/docpack/targets.h"
+#include "tools/docpack/titlepage.h"
 #include "tools/imgpack/imageencoder.h"
 
 namespace {
@@ -147,31 +148,61 @@ ConvertedDocument documentOf(const Arguments& args, const ReadText& text, CodePa
     return document;
 }
 
+// A picture as the author gave it: a source, or an art file read into cells.
+struct GivenPicture {
+    std::string path;
+    int firstRow = 0;  // PICTURE:ROW; 0 where none is given
+    ArtFormat format = ArtFormat::source;
+    std::string source;
+    ArtImage art;
+};
+
+GivenPicture givenPicture(const std::string& path, int firstRow) {
+    GivenPicture given;
+    given.path = path;
+    given.firstRow = firstRow;
+    if (path.empty()) return given;
+    const std::string bytes = asText(readWhole(path, largestSource, "picture"));
+    given.format = artFormatOf(bytes, path);
+    if (given.format == ArtFormat::source)
+        given.source = bytes;
+    else
+        given.art = readArt(bytes, given.format);
+    if (firstRow > 0 && given.format == ArtFormat::source)
+        fail(path + ": a picture source has 25 rows; :" + std::to_string(firstRow) +
+             " goes with an art file");
+    return given;
+}
+
 // Everything a viewer is to carry, as the author gave it: what the code page is chosen by.
 struct AuthorsWork {
     ReadText text;
-    std::string menu, closing;  // picture sources
-    std::string words;          // the viewer's words, a source
+    GivenPicture menu, closing;
+    std::string words;  // the viewer's words, a source
 };
 
 AuthorsWork authorsWorkOf(const Arguments& args) {
-    AuthorsWork work{textOf(args), "", "", ""};
+    AuthorsWork work{textOf(args), givenPicture(args.menu, args.menuRow),
+                     givenPicture(args.closing, args.closingRow), ""};
     if (!args.wordsFrom.empty())
         work.words = asText(readWhole(args.wordsFrom, largestSource, "words source"));
-    if (!args.menu.empty())
-        work.menu = asText(readWhole(args.menu, largestSource, "picture source"));
-    if (!args.closing.empty())
-        work.closing = asText(readWhole(args.closing, largestSource, "picture source"));
     return work;
 }
 
-// A picture source's characters, its comment lines left out.
-void countPictureCharacters(CharacterCensus& census, std::string_view source) {
+// A source's characters, its comment lines left out.
+void countSourceCharacters(CharacterCensus& census, std::string_view source) {
     for (size_t start = 0; start < source.size();) {
         const size_t end = std::min(source.find('\n', start), source.size());
         if (source[start] != '#') countCharacters(census, source.substr(start, end - start));
         start = end + 1;
     }
+}
+
+void countPictureCharacters(CharacterCensus& census, const GivenPicture& picture) {
+    if (picture.format == ArtFormat::source) return countSourceCharacters(census, picture.source);
+    std::string glyphs;
+    for (const ArtCell& cell : picture.art.cells) glyphs += static_cast<char>(cell.ch);
+    countCharacters(census, utf8Of(picture.art.page, glyphs));
 }
 
 // The page given, or the one that carries the work with the fewest stand-ins; said on the
@@ -186,7 +217,7 @@ CodePageChoice codePageFor(const Arguments& args, const AuthorsWork& work) {
         if (*field) countCharacters(census, **field);
     countPictureCharacters(census, work.menu);
     countPictureCharacters(census, work.closing);
-    countPictureCharacters(census, work.words);  // its comments begin with # too
+    countSourceCharacters(census, work.words);  // its comments begin with # too
     CodePageChoice choice = chooseCodePage(census);
     if (args.codePage) choice.page = *args.codePage;
     return choice;
@@ -198,22 +229,50 @@ std::string choiceText(const Arguments& args, const CodePageChoice& choice) {
            std::string(codePageRegion(choice.page)) + "), as --codepage gives it";
 }
 
-std::vector<uint8_t> packedPicture(const std::string& path, const std::string& text, bool isMenu,
-                                   CodePage page) {
-    PictureSource source = parsePictureSource(text, page);
+// Whether an art file's menu shows anything where the menu draws its choices.
+bool showsUnderTheChoices(const Picture& picture) {
+    for (const int row : {17, 18})
+        for (int col = 27; col <= 54; ++col) {
+            const PictureCell& cell = picture[static_cast<size_t>((row - 1) * 80 + col - 1)];
+            if (cell.attribute >= 0 && ((cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) ||
+                                        (cell.attribute >> 4 & 7) != 0))
+                return true;
+        }
+    return false;
+}
+
+Picture authorsPicture(const GivenPicture& given, bool isMenu, CodePage page, bool strict) {
+    if (given.format != ArtFormat::source) {
+        const TakenArt taken = pictureOfArt(given.art, given.firstRow, strict, page);
+        if (!taken.picture) fail(given.path + ": " + taken.problem);
+        for (const std::string& note : taken.notes)
+            std::cerr << "docpack: " << given.path << ": " << note << "\n";
+        std::cerr << replacementLines(given.path, taken.replacements, page);
+        if (isMenu && showsUnderTheChoices(*taken.picture))
+            std::cerr << "docpack: " << given.path
+                      << ": the menu's two choices are drawn over its columns 27 to 54 of rows "
+                         "17 and 18\n";
+        return *taken.picture;
+    }
+    PictureSource source = parsePictureSource(given.source, page);
     if (source.picture && isMenu) source.problem = menuPictureProblem(source);
     if (!source.picture || !source.problem.empty()) {
-        std::cerr << path << ":" << source.line << ":" << source.col << ": " << source.problem
+        std::cerr << given.path << ":" << source.line << ":" << source.col << ": " << source.problem
                   << "\n";
         std::exit(1);
     }
-    std::cerr << replacementLines(path, source.replacements, page);
-    return encodePicture(*source.picture);
+    std::cerr << replacementLines(given.path, source.replacements, page);
+    return *source.picture;
 }
 
 Authoring authoringOf(const Arguments& args, const AuthorsWork& work, CodePage page) {
-    Authoring authoring{args.title,   args.author,      args.farewell, args.language, std::nullopt,
-                        std::nullopt, args.exportsUtf8, std::nullopt,  args.wordsFrom};
+    Authoring authoring;
+    authoring.title = args.title;
+    authoring.author = args.author;
+    authoring.farewell = args.farewell;
+    authoring.language = args.language;
+    authoring.exportsUtf8 = args.exportsUtf8;
+    authoring.wordsFile = args.wordsFrom;
     if (!args.wordsFrom.empty()) {
         authoring.words = parseWords(work.words);
         if (!authoring.words->problem.empty()) {
@@ -222,9 +281,11 @@ Authoring authoringOf(const Arguments& args, const AuthorsWork& work, CodePage p
             std::exit(1);
         }
     }
-    if (!args.menu.empty()) authoring.menu = packedPicture(args.menu, work.menu, true, page);
+    const bool strict = args.options.strict;
+    if (!args.menu.empty()) authoring.menu = authorsPicture(work.menu, true, page, strict);
+    authoring.menuGetsChoices = work.menu.format != ArtFormat::source;
     if (!args.closing.empty())
-        authoring.closing = packedPicture(args.closing, work.closing, false, page);
+        authoring.closing = authorsPicture(work.closing, false, page, strict);
     return authoring;
 }
 
@@ -350,13 +411,25 @@ void pack(const Arguments& args) {
                   << (names.size() > 1 ? " to " + names.back() : "") << "\n";
 }
 
-void describePicture(const char* what, const std::string& source,
-                     const std::optional<std::vector<uint8_t>>& packed) {
+void describePicture(const char* what, const GivenPicture& given,
+                     const std::vector<uint8_t>& packed) {
     std::cout << "  " << what;
-    if (packed)
-        std::cout << withThousands(packed->size()) << " bytes, from " << source << "\n";
-    else
+    if (given.path.empty()) {
         std::cout << "made for the text\n";
+        return;
+    }
+    std::cout << withThousands(packed.size()) << " bytes, from " << given.path;
+    if (given.format != ArtFormat::source) {
+        const ArtImage& art = given.art;
+        std::cout << " (" << artFormatName(given.format) << ", " << art.width << " x "
+                  << art.rows();
+        if (art.sauce && !art.sauce->title.empty())
+            std::cout << ", \"" << utf8Of(art.page, art.sauce->title) << "\"";
+        if (art.sauce && !art.sauce->author.empty())
+            std::cout << " by " << utf8Of(art.page, art.sauce->author);
+        std::cout << ")";
+    }
+    std::cout << "\n";
 }
 
 void check(const Arguments& args) {
@@ -392,8 +465,8 @@ void check(const Arguments& args) {
     }
     std::cout << "  code page     " << choiceText(args, choice).substr(10) << "\n"
               << "  title         " << utf8Of(choice.page, plans->front().title) << "\n";
-    describePicture("menu picture  ", args.menu, authoring.menu);
-    describePicture("closing       ", args.closing, authoring.closing);
+    describePicture("menu picture  ", work.menu, plans->front().pictures.menu);
+    describePicture("closing       ", work.closing, plans->front().pictures.closing);
     std::cout << "  farewell      \"" << farewellText(plans->front().pictures.farewell, choice.page)
               << "\"\n";
     finishOutput();
@@ -411,6 +484,25 @@ void extract(const Arguments& args) {
     finishOutput();
 }
 
+// An art file's title and author, in the viewer's page: as given, else the title docpack gives
+// the viewer's text when the author gives none.
+std::pair<std::string, std::string> artCredits(const Arguments& args, const ViewerImage& viewer,
+                                               CodePage page) {
+    const auto coded = [&](const std::string& utf8) {
+        ConvertOptions options;
+        options.codePage = page;
+        const ConvertedDocument line = convertText(utf8, options);
+        return line.lines.empty() ? std::string() : titleOf({line.lines[0]});
+    };
+    std::string title = args.title ? coded(*args.title) : "";
+    if (!args.title) {
+        const ReadDocument document =
+            readBlob(viewer.bytes.data() + viewer.documentRegion, documentRegionSize);
+        if (document.lines) title = titleOf(*document.lines);
+    }
+    return {title, args.author ? coded(*args.author) : ""};
+}
+
 void writePictures(const Arguments& args) {
     const ViewerImage viewer = readViewer(args.input);
     const std::optional<ViewerPictures> pictures =
@@ -426,13 +518,20 @@ void writePictures(const Arguments& args) {
     const std::string menuNote =
         "# The menu picture. Rows 17 and 18 hold the two choices, columns 27 to 54, in the\n"
         "# colours of a choice that is not selected: the menu paints its selection there.\n";
+    const bool asArt = args.picturesFormat != ArtFormat::source;
+    const std::pair<std::string, std::string> credits =
+        asArt ? artCredits(args, viewer, pictures->codePage)
+              : std::pair<std::string, std::string>{};
+    const std::string suffix = args.picturesFormat == ArtFormat::ansi     ? ".ans"
+                               : args.picturesFormat == ArtFormat::binary ? ".bin"
+                                                                          : ".txt";
     const struct {
         std::string file;
         const std::vector<uint8_t>* packed;
         std::string note;
     } sources[] = {
-        {args.directory + "/menu.txt", &pictures->menu, menuNote},
-        {args.directory + "/closing.txt", &pictures->closing, "# The closing picture.\n"},
+        {args.directory + "/menu" + suffix, &pictures->menu, menuNote},
+        {args.directory + "/closing" + suffix, &pictures->closing, "# The closing picture.\n"},
         {args.directory + "/farewell.txt", nullptr, ""},
     };
     const Inputs viewerRead{{{args.input, "the viewer"}}};
@@ -451,12 +550,24 @@ void writePictures(const Arguments& args) {
     for (const auto& source : sources) {
         std::string text = farewellText(pictures->farewell, pictures->codePage) + "\n";
         if (source.packed != nullptr) {
-            int blinking = 0;
+            int blinking = 0, lost = 0;
+            const std::string& title = credits.first;
+            const std::string& author = credits.second;
             const Picture picture = unpackPicture(*source.packed, blinking);
-            if (blinking > 0)
+            const CodePage page = pictures->codePage;
+            if (args.picturesFormat == ArtFormat::ansi)
+                text = ansiOf(picture, title, author, page, lost);
+            else if (args.picturesFormat == ArtFormat::binary)
+                text = binaryTextOf(picture, title, author, page);
+            else
+                text = pictureSourceText(picture, source.note + heading, page);
+            if (blinking > 0 && !asArt)
                 std::cerr << "docpack: " << source.file << ": " << blinking
                           << " blinking cells lose their blink: a source has no blink layer\n";
-            text = pictureSourceText(picture, source.note + heading, pictures->codePage);
+            if (lost > 0)
+                std::cerr << "docpack: " << source.file << ": " << lost
+                          << " cells show a glyph that ANSI takes as a control (tab, a line "
+                             "end, SUB or ESC), written as spaces: --format=bin keeps them\n";
         }
         ReplacingFile file;
         if (const std::string unsafe = unsafeLinkOnTheWay(source.file); !unsafe.empty())

@@ -11,7 +11,7 @@ const char docpackUsage[] =
     "usage: docpack [OPTIONS] TEXT -o VIEWER\n"
     "       docpack --check [OPTIONS] TEXT\n"
     "       docpack --extract VIEWER\n"
-    "       docpack --pictures [--force] VIEWER DIR\n"
+    "       docpack --pictures [--format=F] [--force] VIEWER DIR\n"
     "       docpack --words [--force] VIEWER FILE\n"
     "\n"
     "Makes VIEWER, a program that carries the document TEXT (- for standard input) and shows\n"
@@ -24,8 +24,10 @@ const char docpackUsage[] =
     "  -o, --output=FILE   the viewer to write (written whole or not at all)\n"
     "  --title=TEXT        the title (by default the text's first line that holds text)\n"
     "  --author=TEXT       a by-line under the title (none by default)\n"
-    "  --menu=PICTURE      the menu picture: a picture source (see --pictures)\n"
-    "  --closing=PICTURE   the closing picture: a picture source\n"
+    "  --menu=PICTURE      the menu picture: a picture source (see --pictures) or an art\n"
+    "                      file, ANSI (.ans), binary text (.bin) or XBin (.xb), at most 80\n"
+    "                      columns wide; PICTURE:ROW takes its 25 rows from row ROW\n"
+    "  --closing=PICTURE   the closing picture, likewise\n"
     "  --farewell=LINE     the farewell line: text with |NN colour codes, at most 80 shown\n"
     "  --words-from=FILE   the viewer's own words (its lines, legends, boxes and messages)\n"
     "                      in the author's language: a source that --words writes\n"
@@ -51,7 +53,10 @@ const char docpackUsage[] =
     "                      output as UTF-8\n"
     "  --pictures          write VIEWER's pictures and farewell into DIR as menu.txt,\n"
     "                      closing.txt and farewell.txt, sources to edit and give back;\n"
-    "                      --force overwrites those DIR already holds\n"
+    "                      --format=ans or bin writes the pictures as art files for an ANSI\n"
+    "                      editor (menu.ans, with a SAUCE record of --title, by default the\n"
+    "                      text's, and --author), txt (the default) as sources; --force\n"
+    "                      overwrites those DIR already holds\n"
     "  --words             write VIEWER's own words into FILE as a source to edit and give\n"
     "                      back with --words-from: one place a line, with the most characters\n"
     "                      it shows\n"
@@ -95,6 +100,7 @@ struct Parser {
     bool modeGiven = false;
     std::optional<Mode> answer;  // --help or --version, which go before everything else
     std::string problem;
+    bool formatGiven = false;
 
     bool setMode(Mode mode) {
         if (modeGiven) return fail("--check, --extract, --pictures and --words go alone");
@@ -134,6 +140,19 @@ struct Parser {
             return args.exportsUtf8 = encoding == "utf-8", true;
         }
         if (name == "language") return value(args.language) && languageTag(args.language);
+        if (name == "format") {
+            std::string format;
+            if (!value(format)) return false;
+            if (format == "ans")
+                args.picturesFormat = ArtFormat::ansi;
+            else if (format == "bin")
+                args.picturesFormat = ArtFormat::binary;
+            else if (format == "txt")
+                args.picturesFormat = ArtFormat::source;
+            else
+                return fail("--format takes ans, bin or txt, not " + format);
+            return formatGiven = true;
+        }
         if (name == "codepage") {
             std::string number;
             return value(number) && codePage(number);
@@ -179,6 +198,19 @@ struct Parser {
         return args.codePage
                    ? true
                    : fail("--codepage takes 437, 850, 852, 857, 866 or 737, not " + number);
+    }
+    // PICTURE:ROW: the row a picture's 25 begin at, split off its name (a file whose name
+    // ends in a colon and digits is given as NAME:1).
+    bool pictureRow(std::string& picture, int& row) {
+        const size_t colon = picture.rfind(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == picture.size()) return true;
+        const std::string digits = picture.substr(colon + 1);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) return true;
+        if (digits.size() > 5 || std::stoi(digits) < 1)
+            return fail(picture + ": the row after the colon is 1 or more");
+        row = std::stoi(digits);
+        picture.resize(colon);
+        return true;
     }
     bool wrap(bool given, std::string_view width) {
         args.options.wrapWidth = maxLineLength;
@@ -249,12 +281,16 @@ Arguments parseArguments(int argc, const char* const* argv, std::string& usagePr
                 "--cp437, --codepage, --export-encoding, --wrap, --strict and --split go with a "
                 "text");
         else if (!withText && (!args.menu.empty() || !args.closing.empty() || args.farewell ||
-                               args.title || args.author || !args.wordsFrom.empty()))
-            p.fail(
-                "--menu, --closing, --farewell, --words-from, --title and --author go with a "
-                "text");
+                               !args.wordsFrom.empty()))
+            p.fail("--menu, --closing, --farewell and --words-from go with a text");
+        else if (!withText && args.mode != Mode::pictures && (args.title || args.author))
+            p.fail("--title and --author go with a text, or with --pictures for art files");
         else if (args.force && args.mode != Mode::pictures && args.mode != Mode::words)
             p.fail("--force goes with --pictures and --words");
+        else if (p.formatGiven && args.mode != Mode::pictures)
+            p.fail("--format goes with --pictures");
+        else if (p.pictureRow(args.menu, args.menuRow))
+            p.pictureRow(args.closing, args.closingRow);
         if (p.problem.empty()) {
             args.input = p.names[0];
             if (wanted == 2) args.directory = p.names[1];

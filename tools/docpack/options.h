@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/docpack/artfiles.h"
 #include "tools/docpack/textconverter.h"
 
 enum class Mode : uint8_t { pack, check, extract, pictures, words, help, version };
@@ -15,8 +16,10 @@ struct Arguments {
     std::string output;     // -o ("-": standard output)
     std::string directory;  // --pictures DIR; --words FILE
     std::string base, target;
-    std::string menu, closing;  // picture sources
-    std::string wordsFrom;      // the viewer's words, a source (--words-from)
+    std::string menu, closing;        // picture sources or art files
+    int menuRow = 0, closingRow = 0;  // FILE:ROW, the first of the 25 rows taken; 0: none given
+    ArtFormat picturesFormat = ArtFormat::source;  // --pictures --format=ans|bin|txt
+    std::string wordsFrom;                         // the viewer's words, a source (--words-from)
     std::optional<std::string> farewell, title, author;
     ConvertOptions options;
     std::optional<CodePage> codePage;  // --codepage; else docpack chooses

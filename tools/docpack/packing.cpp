@@ -83,14 +83,18 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
                                                       : " (" + std::to_string(i + 1) + " of " +
                                                             std::to_string(parts.size()) + ")";
         const std::string partTitle = *title + ofParts;
-        const TitlePage made = makeTitlePage(partTitle, *author, words);
+        TitlePage made = makeTitlePage(partTitle, *author, words);
+        if (authoring.menu) {
+            made.menu = *authoring.menu;
+            if (authoring.menuGetsChoices) drawMenuChoices(made.menu, words);
+        }
+        if (authoring.closing) made.closing = *authoring.closing;
         plans.push_back(
             {parts[i],
              partTitle,
              asWritten + ofParts,
              authoring.language,
-             {authoring.menu ? *authoring.menu : encodePicture(made.menu),
-              authoring.closing ? *authoring.closing : encodePicture(made.closing),
+             {encodePicture(made.menu), encodePicture(made.closing),
               farewell ? *farewell : made.farewell, page, authoring.exportsUtf8, words}});
     }
     return plans;

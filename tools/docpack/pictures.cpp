@@ -27,9 +27,7 @@ std::optional<ViewerPictures> readPictures(const uint8_t* region) {
 
 bool stampPictures(std::vector<uint8_t>& image, size_t regionOffset,
                    const ViewerPictures& pictures) {
-    const std::vector<uint8_t> content =
-        pictureRegionContent(pictures.menu, pictures.closing, pictures.farewell, pictures.codePage,
-                             pictures.exportsUtf8, pictures.words);
+    const std::vector<uint8_t> content = pictureRegionContent(pictures);
     if (content.size() > pictureRegionRoom) return false;
     const auto region = image.begin() + static_cast<ptrdiff_t>(regionOffset);
     std::fill(region, region + static_cast<ptrdiff_t>(pictureRegionRoom), uint8_t{0});
@@ -52,7 +50,7 @@ Picture unpackPicture(const std::vector<uint8_t>& packed, int& blinking) {
         if (zeros[2 * i] != ones[2 * i] || zeros[2 * i + 1] != ones[2 * i + 1]) continue;
         if (zeros[2 * i] == ' ' && zeros[2 * i + 1] == clearedAttribute) continue;
         picture[i].ch = zeros[2 * i];
-        picture[i].attribute = zeros[2 * i + 1] & 0x7F;
+        picture[i].attribute = zeros[2 * i + 1];
         blinking += (zeros[2 * i + 1] & 0x80) != 0;
     }
     return picture;

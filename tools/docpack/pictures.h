@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "data/pictureregion.h"
 #include "tools/docpack/documentblob.h"
 #include "tools/imgpack/imageencoder.h"
 
-struct ViewerPictures {
-    std::vector<uint8_t> menu, closing;   // packed
-    std::string farewell;                 // coded
-    CodePage codePage = CodePage::cp437;  // of the pictures, the farewell and the document
-    bool exportsUtf8 = false;             // ASCII.DOX and the printer get UTF-8
-    std::vector<std::string> words;       // one a place, in the page; none: the English ones
-};
+using ViewerPictures = RegionContent;
 
 RegionSearch findPictureRegion(const std::vector<uint8_t>& image);
 // What the region holds, or nothing when it is damaged.
@@ -26,6 +21,6 @@ std::optional<ViewerPictures> readPictures(const uint8_t* region);
 bool stampPictures(std::vector<uint8_t>& image, size_t regionOffset,
                    const ViewerPictures& pictures);
 // A packed picture as cells, those it leaves alone unwritten (and those it writes as the clear
-// left them); blinking counts the cells whose blink bit the picture sets, which a source
-// cannot hold.
+// left them); blinking counts the cells whose blink bit the picture sets, which an art file
+// keeps and a source cannot hold.
 Picture unpackPicture(const std::vector<uint8_t>& packed, int& blinking);

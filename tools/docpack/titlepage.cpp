@@ -146,8 +146,7 @@ Picture menuPicture(std::string_view title, std::string_view author,
     const std::string by = byLine(author, wordOf(words, Word::byLine));
     if (!by.empty()) canvas.centre(next + (large.empty() ? 2 : 3), by, byLineColour);
     canvas.centre(15, wordOf(words, Word::chooseHint), byLineColour);
-    drawChoice(canvas, menuChoiceRow, wordOf(words, Word::readChoice));
-    drawChoice(canvas, menuChoiceRow + 1, wordOf(words, Word::saveChoice));
+    drawMenuChoices(canvas.picture, words);
     canvas.put(29, 20, "\xC4\xCD ", ruleColour);
     canvas.put(32, 20, wordOf(words, Word::leaveHint), plainTitleColour);
     canvas.put(50, 20, " \xCD\xC4", ruleColour);
@@ -197,6 +196,13 @@ TitlePage makeTitlePage(std::string_view title, std::string_view author,
                         const std::vector<std::string>& words) {
     return {menuPicture(title, author, words), closingPicture(title, author, words),
             farewellLine(title, wordOf(words, Word::farewell))};
+}
+
+void drawMenuChoices(Picture& menu, const std::vector<std::string>& words) {
+    Canvas canvas{menu};
+    drawChoice(canvas, menuChoiceRow, wordOf(words, Word::readChoice));
+    drawChoice(canvas, menuChoiceRow + 1, wordOf(words, Word::saveChoice));
+    menu = canvas.picture;
 }
 
 std::string titleOf(const std::vector<std::string>& lines) {

@@ -21,6 +21,10 @@ struct TitlePage {
 TitlePage makeTitlePage(std::string_view title, std::string_view author,
                         const std::vector<std::string>& words = {});
 
+// The menu's two choices as a choice that is not selected, in columns 27 to 54 of rows 17 and 18,
+// where the menu paints its selection.
+void drawMenuChoices(Picture& menu, const std::vector<std::string>& words);
+
 // A document's title as a reader would name it: its first line that holds text, with the
 // spaces around and inside it squeezed to one; empty when it has no such line.
 std::string titleOf(const std::vector<std::string>& lines);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint8_t rowCode = 24, spaceRun = 25, charRun = 26;
+constexpr uint8_t rowCode = 24, spaceRun = 25, charRun = 26, blinkToggle = 27;
 
 struct Encoder {
     std::vector<uint8_t> out;
@@ -18,7 +18,8 @@ struct Encoder {
             out.push_back(static_cast<uint8_t>(wanted & 0x0F));
         if ((wanted & 0x70) != (attribute & 0x70))
             out.push_back(static_cast<uint8_t>(16 + ((wanted >> 4) & 0x07)));
-        attribute = (attribute & 0x80) | (wanted & 0x7F);
+        if ((wanted & 0x80) != (attribute & 0x80)) out.push_back(blinkToggle);
+        attribute = wanted;
     }
 
     void run(uint8_t ch, int count) {
