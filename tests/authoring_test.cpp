@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "data/codepages.h"
+#include "screenimage/screenimage.h"
+#include "tests/support/goldenscreen.h"
 #include "tools/docpack/packing.h"
 #include "tools/docpack/split.h"
 #include "tools/docpack/textconverter.h"
@@ -110,7 +112,7 @@ TEST(Authoring, FoldsKeepTheirLinesIndentation) {
 // The title page's own glyphs (rules, frame, shades, blocks) are every code page's, at the same
 // bytes: a page made for a viewer of any page shows them as code page 437 does.
 TEST(Authoring, TheTitlePageDrawsWithGlyphsEveryPageHas) {
-    const TitlePage page = makeTitlePage("Notes and Maps", "Ann Author");
+    const TitlePage page = makeTitlePage("Notes and Maps", "Ann Author", {}, CodePage::cp437);
     for (const Picture* picture : {&page.menu, &page.closing})
         for (const PictureCell& cell : *picture)
             for (const CodePage codePage : codePages)
@@ -131,11 +133,12 @@ TEST(Authoring, EveryTitleGetsATitlePageOfItsOwn) {
         {"The Ferryman of Marrow Fen and the Long Winter Crossing of the Northern Lakes: A "
          "Field Guide for Travellers of the Eastern Marches, with Maps",
          false},
-        {"Caf\x82 menu", false},  // é is not in the large face
+        {"Caf\x82 menu", true},  // é as E with its mark
         {"Untitled", true},
+        {"C# in Depth", false},  // # is in no face: framed, spaced
     };
     for (const Case& c : cases) {
-        const TitlePage page = makeTitlePage(c.title, "Ann Author");
+        const TitlePage page = makeTitlePage(c.title, "Ann Author", {}, CodePage::cp437);
         const std::string menu = pictureText(page.menu);
         PictureSource source;
         source.picture = page.menu;
@@ -147,7 +150,7 @@ TEST(Authoring, EveryTitleGetsATitlePageOfItsOwn) {
         EXPECT_NE(menu.find("by Ann Author"), std::string::npos) << c.title;
         EXPECT_NE(menu.find("Press ESC to leave"), std::string::npos);
         // The title, or its first words where it is long, as text.
-        EXPECT_NE(menu.find(utf8(c.title.substr(0, 40))), std::string::npos) << c.title;
+        EXPECT_NE(menu.find(utf8(c.title.substr(0, 36))), std::string::npos) << c.title;
         EXPECT_EQ(menu.find("\xE2\x96\x88") != std::string::npos ||
                       menu.find("\xE2\x96\x80") != std::string::npos,
                   c.large)
@@ -164,6 +167,54 @@ TEST(Authoring, EveryTitleGetsATitlePageOfItsOwn) {
     }
     EXPECT_EQ(titleOf({"", "   ", "  LS(1)      User Commands     LS(1)  ", "more"}),
               "LS(1) User Commands LS(1)");
+}
+
+// Title pages of every kind of title, and of texts whose first lines are not their title,
+// against golden screens: block letters on one to three rows, in the narrow face where the
+// ordinary one does not fit, marks over their letters, framed where no letters carry it, the
+// page centred whether or not there is a by-line.
+TEST(Authoring, TitlePagesOfEveryKindAreComposed) {
+    const struct {
+        const char* golden;
+        std::string text;
+        std::optional<std::string> title, author;
+        CodePage page;
+        int titleLine;  // where the text's own title is, if it is the text's
+    } cases[] = {
+        {"title-long", "x\n", "The Ferryman of Marrow Fen and the Long Winter Crossing",
+         "Ann Author", CodePage::cp437, 1},
+        {"title-narrow", "x\n", "Supercalifragilistic Handbook of Expialidocious Notes",
+         std::nullopt, CodePage::cp437, 1},
+        {"title-framed", "x\n",
+         "Field Notes of the Eastern Marches, with Maps, Tables and an Index", "Ann Author",
+         CodePage::cp437, 1},
+        {"title-accented", "x\n", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85",
+         std::nullopt, CodePage::cp852, 1},
+        {"title-none", "\n   \n", std::nullopt, std::nullopt, CodePage::cp437, 0},
+        {"title-rule-first", "____________\n\n====\n  Frequently Asked Questions  \nbody\n",
+         std::nullopt, std::nullopt, CodePage::cp437, 4},
+        {"title-manual-page",
+         "VIM(1)       General Commands Manual       VIM(1)\n\nNAME\n       vim - Vi "
+         "IMproved\n\nSYNOPSIS\n",
+         std::nullopt, std::nullopt, CodePage::cp437, 4},
+    };
+    for (const auto& c : cases) {
+        ConvertOptions options;
+        options.codePage = c.page;
+        const ConvertedDocument document = convertText(c.text, options);
+        EXPECT_EQ(document.titleLineNumber, c.titleLine) << c.golden;
+        Authoring authoring;
+        authoring.title = c.title;
+        authoring.author = c.author;
+        std::string problem, told;
+        const auto plans = planViewers(document, authoring, "fallback", false, problem, told);
+        ASSERT_TRUE(plans) << problem;
+        std::array<uint8_t, 4000> page{};
+        for (size_t i = 0; i < page.size(); i += 2) page[i] = ' ', page[i + 1] = 0x07;
+        const std::vector<uint8_t>& menu = plans->front().pictures.menu;
+        decodeScreenImage(menu.data(), page.data(), static_cast<uint16_t>(menu.size()));
+        expectScreen(c.golden, page.data());
+    }
 }
 
 // A text too large for one viewer is cut into parts that each fit one, at empty lines where

@@ -377,7 +377,7 @@ TEST_F(ToolTest, CheckSaysWhatAViewerWouldCarry) {
                   ":\n  lines         3\n  empty lines   1\n  longest line  5 characters (line 3)\n"
                   "  blob          29 bytes\n  room left     65,507 of 65,536 bytes\n"
                   "  code page     437 (United States), which has every character\n"
-                  "  title         one\n"
+                  "  title         one (line 1)\n"
                   "  menu picture  made for the text\n"
                   "  closing       made for the text\n"
                   "  farewell      \"|07Thank you for reading |15one|07.\"\n");

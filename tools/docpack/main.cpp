@@ -394,6 +394,10 @@ void pack(const Arguments& args) {
         planViewers(text, authoring, fallbackTitle(args), args.options.split, problem, told);
     if (!plans) fail(problem);
     std::cerr << told;
+    if (!args.title && text.titleSkippedLines)
+        std::cerr << "docpack: " << shownName(args.input) << ": titled by its line "
+                  << text.titleLineNumber << ", \"" << titleOf({text.firstLineAsWritten})
+                  << "\" (--title gives another)\n";
     if (choice.page != CodePage::cp437)
         std::cerr << "docpack: " << shownName(args.input) << ": " << choiceText(args, choice)
                   << "\n";
@@ -464,7 +468,10 @@ void check(const Arguments& args) {
                   << withThousands(maxBlobSize) << " bytes\n";
     }
     std::cout << "  code page     " << choiceText(args, choice).substr(10) << "\n"
-              << "  title         " << utf8Of(choice.page, plans->front().title) << "\n";
+              << "  title         " << utf8Of(choice.page, plans->front().title);
+    if (!args.title && text.titleLineNumber > 0)
+        std::cout << " (line " << text.titleLineNumber << ")";
+    std::cout << "\n";
     describePicture("menu picture  ", work.menu, plans->front().pictures.menu);
     describePicture("closing       ", work.closing, plans->front().pictures.closing);
     std::cout << "  farewell      \"" << farewellText(plans->front().pictures.farewell, choice.page)

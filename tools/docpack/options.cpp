@@ -22,7 +22,7 @@ const char docpackUsage[] =
     "output.\n"
     "\n"
     "  -o, --output=FILE   the viewer to write (written whole or not at all)\n"
-    "  --title=TEXT        the title (by default the text's first line that holds text)\n"
+    "  --title=TEXT        the title (by default the text's first line that holds a letter)\n"
     "  --author=TEXT       a by-line under the title (none by default)\n"
     "  --menu=PICTURE      the menu picture: a picture source (see --pictures) or an art\n"
     "                      file, ANSI (.ans), binary text (.bin) or XBin (.xb), at most 80\n"

@@ -83,7 +83,7 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
                                                       : " (" + std::to_string(i + 1) + " of " +
                                                             std::to_string(parts.size()) + ")";
         const std::string partTitle = *title + ofParts;
-        TitlePage made = makeTitlePage(partTitle, *author, words);
+        TitlePage made = makeTitlePage(partTitle, *author, words, page);
         if (authoring.menu) {
             made.menu = *authoring.menu;
             if (authoring.menuGetsChoices) drawMenuChoices(made.menu, words);

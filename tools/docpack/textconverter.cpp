@@ -1,6 +1,7 @@
 #include "tools/docpack/textconverter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "data/codepages.h"
@@ -90,11 +91,54 @@ void fold(TextConverter& c) {
     }
 }
 
-void endLine(TextConverter& c) {
-    if (c.document.firstLine.empty() && c.inputLine.find_first_not_of(' ') != std::string::npos) {
-        c.document.firstLine = std::move(c.inputLine);
-        c.document.firstLineAsWritten = std::move(c.inputLineAsWritten);
+bool holdsALetter(std::string_view line, CodePage page) {
+    return std::any_of(line.begin(), line.end(), [&](char ch) {
+        const auto byte = static_cast<uint8_t>(ch);
+        return std::isalpha(byte) != 0 || (byte >= 0x80 && typedAsText(page, byte));
+    });
+}
+
+// "VIM(1)   General Commands Manual   VIM(1)": the same NAME(SECTION) at both ends.
+bool isManualHeader(std::string_view line) {
+    const size_t start = line.find_first_not_of(' '), end = line.find_last_not_of(' ');
+    if (start == std::string_view::npos) return false;
+    const size_t firstEnd = std::min(line.find(' ', start), line.size());
+    const size_t lastStart = line.rfind(' ', end) + 1;
+    const std::string_view first = line.substr(start, firstEnd - start);
+    const std::string_view last = line.substr(lastStart, end + 1 - lastStart);
+    const size_t paren = first.find('(');
+    return lastStart > firstEnd && first == last && paren != std::string_view::npos && paren > 0 &&
+           first.size() > paren + 2 && first.back() == ')';
+}
+
+// Whether the line just read names the text; a manual page's header is kept in case no NAME
+// heading follows it.
+void lookForTitle(TextConverter& c) {
+    using ManualPage = TextConverter::ManualPage;
+    if (c.inputLine.find_first_not_of(' ') == std::string::npos) return;
+    if (!holdsALetter(c.inputLine, c.options.codePage)) {
+        c.document.titleSkippedLines = true;  // a rule, a row of signs or of digits
+        return;
     }
+    const auto take = [&](std::string line, std::string asWritten, int number) {
+        c.document.firstLine = std::move(line);
+        c.document.firstLineAsWritten = std::move(asWritten);
+        c.document.titleLineNumber = number;
+    };
+    if (c.manualPage == ManualPage::none && isManualHeader(c.inputLine)) {
+        c.manualPage = ManualPage::header;
+        c.header = c.inputLine, c.headerAsWritten = c.inputLineAsWritten;
+        c.headerLineNumber = c.lineNumber;
+    } else if (c.manualPage == ManualPage::header && c.inputLine[0] != ' ') {
+        c.manualPage = ManualPage::name;  // the first heading, NAME in any language
+    } else {
+        take(c.inputLine, c.inputLineAsWritten, c.lineNumber);
+    }
+    if (c.manualPage != ManualPage::none) c.document.titleSkippedLines = true;
+}
+
+void endLine(TextConverter& c) {
+    if (c.document.firstLine.empty()) lookForTitle(c);
     c.inputLine.clear();
     c.inputLineAsWritten.clear();
     // A fold at the spaces that end the line leaves no continuation.
@@ -283,6 +327,11 @@ ConvertedDocument finishText(TextConverter& c) {
         }
         // Any character begins a line, which ends with the text.
         if (!c.stopped && c.charNumber > 0 && fits(c, c.line.size() + 5)) endLine(c);
+    }
+    if (c.document.firstLine.empty() && c.manualPage != TextConverter::ManualPage::none) {
+        c.document.firstLine = c.header;
+        c.document.firstLineAsWritten = c.headerAsWritten;
+        c.document.titleLineNumber = c.headerLineNumber;
     }
     std::vector<std::string>& hints = c.document.hints;
     if (c.stopped && !c.options.split)

@@ -39,10 +39,13 @@ struct ConvertedDocument {
     size_t problemCount = 0;
     std::vector<Replacement> replacements;  // in the order first met
     std::vector<std::string> hints;         // what the author could do about the problems
-    // The first line of the text that holds more than spaces, as the text has it (before any
-    // fold, up to a few lines' worth): what a reader would call the text.
+    // The line a reader would call the text by, as the text has it (before any fold, up to a
+    // few lines' worth): its first that holds a letter, so not a rule of ____ or ====; in a
+    // manual page, the line under its NAME heading rather than the page's header.
     std::string firstLine;
     std::string firstLineAsWritten;  // the same in UTF-8, before any stand-in
+    int titleLineNumber = 0;         // of firstLine; 0 when the text has none
+    bool titleSkippedLines = false;  // lines with text came before it
 };
 
 struct ConvertOptions {
@@ -85,6 +88,11 @@ struct TextConverter {
     std::unordered_set<std::string> untold;  // the problems past those kept, to count each once
     std::string inputLine;  // the line being read as the text has it, until firstLine is found
     std::string inputLineAsWritten;  // the same in UTF-8, before any stand-in
+    // A manual page's header ("VIM(1) General Commands Manual VIM(1)"), met where the title was
+    // looked for: the title is the line after the NAME heading, or the header where there is none.
+    enum class ManualPage : uint8_t { none, header, name } manualPage = ManualPage::none;
+    std::string header, headerAsWritten;
+    int headerLineNumber = 0;
 };
 // Takes the next piece of the text; false once the text is known not to fit, and further
 // pieces are only counted. Other problems are noted and the reading goes on, so that all

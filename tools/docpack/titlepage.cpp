@@ -12,11 +12,12 @@ namespace {
 // The colours of the page: the large letters white, light cyan and light blue from top to
 // bottom over a blue shadow, the rules and frame light blue, the title as text yellow, the
 // by-line light grey, the fine print dark grey. Backgrounds are black.
-constexpr std::array<int, 3> letterColours = {15, 11, 9};
+constexpr std::array<int, 4> letterColours = {15, 15, 11, 9};  // the marks' row, then the three
 constexpr int shadowColour = 1;
 constexpr int ruleColour = 9, titleColour = 14, plainTitleColour = 15, byLineColour = 7,
               finePrintColour = 8, choiceColour = 12;
 constexpr int menuChoiceRow = 17;  // and 18: where the menu paints its selection
+constexpr int titleRows = 14;      // the rows above the hint at 15 that the title is centred in
 
 struct Canvas {
     Picture picture{};
@@ -80,34 +81,117 @@ std::string byLine(std::string_view author, std::string_view pattern) {
         76);
 }
 
-// The title in large letters on one row, or on two broken at the space that makes them the
-// most even; nothing when it does not fit two rows of the screen or the face lacks one of its
-// characters.
-std::vector<BlockText> largeTitle(std::string_view title) {
-    const auto row = [](std::string_view text) {
-        std::optional<BlockText> letters = blockLetters(text, letterColours, shadowColour);
-        return letters && letters->width <= 80 ? letters : std::nullopt;
-    };
-    if (title.empty()) return {};
-    if (auto one = row(title)) return {*one};
-    std::vector<BlockText> best;
-    for (size_t cut = title.find(' '); cut != std::string_view::npos;
-         cut = title.find(' ', cut + 1)) {
-        auto first = row(title.substr(0, cut)), second = row(title.substr(cut + 1));
-        if (!first || !second) continue;
-        if (best.empty() ||
-            std::max(first->width, second->width) < std::max(best[0].width, best[1].width))
-            best = {*first, *second};
+struct LargeTitle {
+    std::vector<BlockText> rows;
+    int gap = 1;  // empty rows between rows of letters
+    int height() const {
+        int sum = 0;
+        for (const BlockText& letters : rows) sum += static_cast<int>(letters.rows.size());
+        return sum + gap * (static_cast<int>(rows.size()) - 1);
     }
-    return best;
+};
+
+// The title in large letters on one to three rows broken at spaces, the most even break of
+// the fewest rows, in the ordinary face where it fits and else in the narrow one; nothing
+// where neither fits the screen's width and room rows, or a face lacks one of its characters.
+LargeTitle largeTitle(std::string_view title, CodePage page, int room) {
+    std::vector<size_t> spaces;  // where a row may end
+    for (size_t at = title.find(' '); at != std::string_view::npos; at = title.find(' ', at + 1))
+        spaces.push_back(at);
+    constexpr size_t longestDrawn = 64;  // three rows of the narrow face hold no more
+    if (title.empty() || title.size() > longestDrawn) return {};
+    for (const BlockFace face : {BlockFace::ordinary, BlockFace::narrow}) {
+        const auto row = [&](size_t from, size_t to) {
+            std::optional<BlockText> letters = blockLetters(title.substr(from, to - from), page,
+                                                            face, letterColours, shadowColour);
+            return letters && letters->width <= 80 ? letters : std::nullopt;
+        };
+        for (size_t count = 1; count <= 3 && count <= spaces.size() + 1; ++count) {
+            LargeTitle best;
+            int bestWidth = 81;
+            // Every choice of count - 1 spaces to break at, as indices into spaces.
+            std::vector<size_t> cut(count - 1);
+            for (size_t i = 0; i < cut.size(); ++i) cut[i] = i;
+            for (;;) {
+                LargeTitle candidate;
+                int widest = 0;
+                size_t from = 0;
+                for (size_t i = 0; i <= cut.size(); ++i) {
+                    const size_t to = i < cut.size() ? spaces[cut[i]] : title.size();
+                    std::optional<BlockText> letters = row(from, to);
+                    if (!letters) {
+                        candidate.rows.clear();
+                        break;
+                    }
+                    widest = std::max(widest, letters->width);
+                    candidate.rows.push_back(std::move(*letters));
+                    from = to + 1;
+                }
+                if (!candidate.rows.empty() && candidate.height() > room) candidate.gap = 0;
+                if (!candidate.rows.empty() && candidate.height() <= room && widest < bestWidth)
+                    best = std::move(candidate), bestWidth = widest;
+                // The next choice of cuts, in order.
+                size_t i = cut.size();
+                while (i > 0 && cut[i - 1] == spaces.size() - cut.size() + i - 1) --i;
+                if (i == 0) break;
+                ++cut[i - 1];
+                for (size_t j = i; j < cut.size(); ++j) cut[j] = cut[j - 1] + 1;
+            }
+            if (!best.rows.empty()) return best;
+        }
+    }
+    return {};
 }
 
 void drawLetters(Canvas& canvas, const BlockText& letters, int top) {
     const int left = 41 - (letters.width + 1) / 2;
-    for (int row = 0; row < 3; ++row)
+    for (size_t row = 0; row < letters.rows.size(); ++row)
         for (int col = 0; col < letters.width; ++col)
-            canvas.place(left + col, top + row,
-                         letters.rows[static_cast<size_t>(row)][static_cast<size_t>(col)]);
+            canvas.place(left + col, top + static_cast<int>(row),
+                         letters.rows[row][static_cast<size_t>(col)]);
+}
+
+// A title that no block letters carry, framed: its letters spaced where that fits one line
+// (and then the title as text under the frame), else its words on up to three lines. The
+// frame is centred in the title's rows with below rows under it; gives the row after it.
+int drawFramedTitle(Canvas& canvas, std::string_view title, int below) {
+    std::string spaced;
+    for (const char ch : title)
+        spaced += spaced.empty() ? std::string(1, ch) : std::string{' ', ch};
+    constexpr size_t widest = 72;
+    const bool isSpaced = spaced.size() <= widest;
+    std::vector<std::string> lines =
+        isSpaced ? std::vector<std::string>{spaced} : wrapped(title, widest, 3);
+    // As even as the lines go: the narrowest width that still takes no more of them.
+    for (size_t width = title.size() / lines.size(); !isSpaced && width < widest; ++width) {
+        const std::vector<std::string> even = wrapped(title, width, lines.size());
+        if (even.size() == lines.size() && even.back().size() <= width &&
+            even.back().find("...") == std::string::npos && title.size() <= width * lines.size()) {
+            lines = even;
+            break;
+        }
+    }
+    size_t width = 0;
+    for (const std::string& line : lines) width = std::max(width, line.size());
+    const int frameRows = static_cast<int>(lines.size()) + 4;
+    const int total = frameRows + (isSpaced ? 2 : 0) + below;
+    const int top = 1 + (titleRows - total) / 2;
+    const int left = 41 - static_cast<int>(width + 7) / 2,
+              right = left + static_cast<int>(width) + 5;
+    for (int row = top; row < top + frameRows; ++row) {
+        const bool edge = row == top || row == top + frameRows - 1;
+        canvas.put(left, row, edge ? (row == top ? "\xC9" : "\xC8") : "\xBA", ruleColour);
+        if (edge) canvas.put(left + 1, row, std::string(width + 4, '\xCD'), ruleColour);
+        canvas.put(right, row, edge ? (row == top ? "\xBB" : "\xBC") : "\xBA", ruleColour);
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        canvas.centre(top + 2 + static_cast<int>(i), lines[i], plainTitleColour);
+    int next = top + frameRows;
+    if (isSpaced) {
+        canvas.centre(next + 1, fitted(title, 78), titleColour);
+        next += 2;
+    }
+    return next;
 }
 
 // The rows 17 and 18 as a choice that is not selected: the shades black on black (the
@@ -120,31 +204,28 @@ void drawChoice(Canvas& canvas, int row, std::string_view words) {
 }
 
 Picture menuPicture(std::string_view title, std::string_view author,
-                    const std::vector<std::string>& words) {
+                    const std::vector<std::string>& words, CodePage page) {
     Canvas canvas;
-    const std::vector<BlockText> large = largeTitle(title);
-    int next = 0;  // the row after the title
-    if (large.size() == 1) {
-        drawLetters(canvas, large[0], 4);
-        next = 8;
-    } else if (large.size() == 2) {
-        drawLetters(canvas, large[0], 2);
-        drawLetters(canvas, large[1], 6);
-        next = 10;
-    }
-    if (!large.empty()) {
-        // The title as text too, for the eye and for screen readers.
-        canvas.centre(next + 1, fitted(title, 78), titleColour);
-    } else {
-        const std::vector<std::string> lines = wrapped(title, 70, 3);
-        const int top = 7 - static_cast<int>(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i)
-            canvas.centre(top + 2 * static_cast<int>(i), lines[i], plainTitleColour);
-        next = 9;
-    }
-    canvas.centre(next, std::string(60, '\xC4'), ruleColour);
     const std::string by = byLine(author, wordOf(words, Word::byLine));
-    if (!by.empty()) canvas.centre(next + (large.empty() ? 2 : 3), by, byLineColour);
+    const int byRows = by.empty() ? 0 : 2;
+    // Under the letters: an empty row, the rule and the title as text, for the eye and for
+    // screen readers; under those the by-line after an empty row.
+    const LargeTitle large = largeTitle(title, page, titleRows - 3 - byRows);
+    int next = 0;  // the row after the title
+    if (!large.rows.empty()) {
+        int row = 1 + (titleRows - large.height() - 3 - byRows) / 2;
+        for (const BlockText& letters : large.rows) {
+            drawLetters(canvas, letters, row);
+            row += static_cast<int>(letters.rows.size()) + large.gap;
+        }
+        row += 1 - large.gap;
+        canvas.centre(row, std::string(60, '\xC4'), ruleColour);
+        canvas.centre(row + 1, fitted(title, 78), titleColour);
+        next = row + 2;
+    } else {
+        next = drawFramedTitle(canvas, title, byRows);
+    }
+    if (!by.empty()) canvas.centre(next + 1, by, byLineColour);
     canvas.centre(15, wordOf(words, Word::chooseHint), byLineColour);
     drawMenuChoices(canvas.picture, words);
     canvas.put(29, 20, "\xC4\xCD ", ruleColour);
@@ -193,8 +274,8 @@ std::string farewellLine(std::string_view title, std::string_view pattern) {
 }  // namespace
 
 TitlePage makeTitlePage(std::string_view title, std::string_view author,
-                        const std::vector<std::string>& words) {
-    return {menuPicture(title, author, words), closingPicture(title, author, words),
+                        const std::vector<std::string>& words, CodePage page) {
+    return {menuPicture(title, author, words, page), closingPicture(title, author, words),
             farewellLine(title, wordOf(words, Word::farewell))};
 }
 

@@ -15,11 +15,11 @@ struct TitlePage {
     std::string farewell;  // coded, in the code page of the title
 };
 
-// title and author in the viewer's code page; an empty author gives no by-line. Every glyph of
-// the page's own (rules, frame, shades, blocks) is one that every code page has, at the same byte.
-// Its words are the viewer's (tools/docpack/words.h): the author's, or the English ones.
+// title and author in the viewer's code page, page; an empty author gives no by-line. Every glyph
+// of the page's own (rules, frame, shades, blocks) is one that every code page has, at the same
+// byte. Its words are the viewer's (tools/docpack/words.h): the author's, or the English ones.
 TitlePage makeTitlePage(std::string_view title, std::string_view author,
-                        const std::vector<std::string>& words = {});
+                        const std::vector<std::string>& words, CodePage page);
 
 // The menu's two choices as a choice that is not selected, in columns 27 to 54 of rows 17 and 18,
 // where the menu paints its selection.
