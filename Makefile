@@ -90,7 +90,7 @@ bench: all
 fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	for target in document blob keys viewer; do \
+	for target in document blob keys viewer art; do \
 	    mkdir -p build-fuzz/corpus/$$target && \
 	    build-fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
 	        build-fuzz/corpus/$$target tests/fuzz/seeds/$$target || exit 1; \

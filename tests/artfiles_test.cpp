@@ -47,12 +47,15 @@ ArtCell cellAt(const ArtImage& art, int row, int col) {
     return at < art.cells.size() ? art.cells[at] : ArtCell{};  // beyond its rows: blank
 }
 
-// A picture as the screen shows it: a cell left alone shows as the clear left it.
+// A picture as the screen shows it: a cell left alone shows as the clear left it, a blank glyph
+// (0, a space, 255) only its background.
 std::vector<std::pair<uint8_t, int>> shown(const Picture& picture) {
     std::vector<std::pair<uint8_t, int>> cells;
-    for (const PictureCell& cell : picture)
-        cells.emplace_back(cell.attribute < 0 ? ' ' : cell.ch,
-                           cell.attribute < 0 ? clearedAttribute : cell.attribute);
+    for (const PictureCell& cell : picture) {
+        const int attribute = cell.attribute < 0 ? clearedAttribute : cell.attribute;
+        const bool blank = cell.attribute < 0 || cell.ch == 0 || cell.ch == ' ' || cell.ch == 0xFF;
+        cells.emplace_back(blank ? ' ' : cell.ch, blank ? (attribute & 0x70) | 0x07 : attribute);
+    }
     return cells;
 }
 

@@ -1097,11 +1097,11 @@ TEST_F(ToolTest, ArtFilesGoInWithTheirRowsChosenAndComeBackInTheirFormat) {
     ASSERT_EQ(docpack({"--pictures", "--format=bin", path("chosen"), path("back")}).status, 0);
     const std::string bin = readFile(path("back/closing.bin"));
     ASSERT_EQ(bin.size(), 4000u + 1 + 128);
-    EXPECT_EQ(bin.substr(0, 12), std::string("r\0o\0w\0 \0"
+    // Black, as 30 says; the space between, blank on black, as the clear leaves it.
+    EXPECT_EQ(bin.substr(0, 12), std::string("r\0o\0w\0 \x07"
                                              "1\0"
                                              "6\0",
-                                             12))
-        << "black, as 30 says";
+                                             12));
     EXPECT_EQ(bin.substr(4000, 6), "\x1ASAUCE");
     EXPECT_TRUE(fs::exists(path("back/farewell.txt")));
     // Given back again, the same cells.

@@ -167,6 +167,33 @@ test('a problem is told as the command line tells it, and nothing is offered whi
   await page.close();
 });
 
+test('an artist\'s ANSI picture is the preview\'s menu at once, its rows chosen, and comes back as .ans', async () => {
+  const page = await openDocpack();
+  await page.$eval('textarea[name=pasted]', area => {
+    area.value = 'Dawn\n\nThe text.\n';
+    area.dispatchEvent(new Event('input'));
+  });
+  let art = '';
+  for (let row = 1; row <= 40; ++row) art += `\x1b[1;3${row % 7 + 1}mline ${row} of the picture\r\n`;
+  fs.writeFileSync(path.join(work, 'dawn.ans'), Buffer.from(art, 'latin1'));
+  await (await page.$('input[name=menu]')).uploadFile(path.join(work, 'dawn.ans'));
+  await waitForReport(page, text => text.includes('dawn.ans: has 40 rows: rows 1 to 25 are taken'),
+                      'the rows told');
+  await waitUntil(async () => (await previewRows(page))[0]?.startsWith('line 1 of the picture'),
+                  'the picture in the preview');
+  await page.type('input[name=menu-row]', '16');
+  await waitUntil(async () => (await previewRows(page))[0]?.startsWith('line 16 of the picture'),
+                  'the picture from row 16');
+  await waitUntil(() => offered(page), 'the downloads');
+  const ans = Buffer.from(await page.$eval('#source-menu-ans', link =>
+      fetch(link.href).then(answer => answer.arrayBuffer()).then(bytes => Array.from(new Uint8Array(bytes)))));
+  assert.ok(ans.includes(Buffer.from('line 16 of the picture')), 'the rows chosen');
+  const sauce = ans.subarray(ans.length - 128).toString('latin1');
+  assert.ok(sauce.startsWith('SAUCE00Dawn '), sauce);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('a file dropped on the page is the text; one too large is told how large it is', async () => {
   const page = await openDocpack();
   const text = 'Large\n\n' + 'a line of some words to fill the text with\n'.repeat(3000);

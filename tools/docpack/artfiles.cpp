@@ -440,8 +440,8 @@ TakenArt pictureOfArt(const ArtImage& art, int firstRow, bool strict, CodePage p
                 ch = static_cast<uint8_t>(byte < 0 ? ' ' : byte);
             }
             const int attribute = cell.fg | bg << 4 | (cell.blink ? 0x80 : 0);
-            // What the clear left there is left alone, so that the picture packs small.
-            if (isBlankGlyph(ch) && attribute == clearedAttribute) continue;
+            // A blank on black looks as the clear left it: left alone, the picture packs small.
+            if (isBlankGlyph(ch) && (attribute & 0x70) == 0) continue;
             picture[static_cast<size_t>(row * 80 + left + col)] = {ch, attribute};
         }
     if (bright > 0 && strict)
