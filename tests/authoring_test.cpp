@@ -6,6 +6,7 @@
 #include "data/codepages.h"
 #include "screenimage/screenimage.h"
 #include "tests/support/goldenscreen.h"
+#include "tools/docpack/blockletters.h"
 #include "tools/docpack/packing.h"
 #include "tools/docpack/split.h"
 #include "tools/docpack/textconverter.h"
@@ -169,6 +170,38 @@ TEST(Authoring, EveryTitleGetsATitlePageOfItsOwn) {
               "LS(1) User Commands LS(1)");
 }
 
+// Every letter of a viewer's page is drawn in block letters: as its own capital, with its mark,
+// or as the letters that stand in for it.
+TEST(Authoring, BlockLettersDrawTheLettersOfEveryPage) {
+    const struct {
+        CodePage page;
+        const char* utf8;
+    } titles[] = {
+        {CodePage::cp850, "\xC3\x86r\xC3\xB8 \xC3\x9F \xC3\x91"},  // Ærø ß Ñ
+        {CodePage::cp852,
+         "\xC5\x81\xC3\x93"
+         "D\xC5\xB9 \xC5\x91\xC5\xAF"},                                          // ŁÓDŹ őů
+        {CodePage::cp857, "\xC4\xB0stanbul \xC4\x9F\xC5\x9F"},                   // İstanbul ğş
+        {CodePage::cp866, "\xD0\x81\xD0\xB6\xD0\xB8\xD0\xBA \xD1\x97"},          // Ёжик ї
+        {CodePage::cp737, "\xCE\x86\xCE\xB8\xCE\xB1 \xCF\x8E\xCF\x81\xCE\xB1"},  // Άθα ώρα
+    };
+    for (const auto& t : titles) {
+        ConvertOptions options;
+        options.codePage = t.page;
+        const ConvertedDocument title = convertText(t.utf8, options);
+        ASSERT_EQ(title.replacements.size(), 0u) << t.utf8;
+        const std::optional<BlockText> letters =
+            blockLetters(title.lines[0], t.page, BlockFace::ordinary, {15, 15, 11, 9}, 1);
+        ASSERT_TRUE(letters) << t.utf8;
+        EXPECT_EQ(letters->rows.size(), 4u) << "a row for the marks";
+    }
+    // Without marks, three rows; a character no face has, none.
+    EXPECT_EQ(
+        blockLetters("PLAIN", CodePage::cp437, BlockFace::narrow, {15, 15, 11, 9}, 1)->rows.size(),
+        3u);
+    EXPECT_FALSE(blockLetters("C#", CodePage::cp437, BlockFace::ordinary, {15, 15, 11, 9}, 1));
+}
+
 // Title pages of every kind of title, and of texts whose first lines are not their title,
 // against golden screens: block letters on one to three rows, in the narrow face where the
 // ordinary one does not fit, marks over their letters, framed where no letters carry it, the
@@ -190,6 +223,16 @@ TEST(Authoring, TitlePagesOfEveryKindAreComposed) {
          CodePage::cp437, 1},
         {"title-accented", "x\n", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85",
          std::nullopt, CodePage::cp852, 1},
+        {"title-cyrillic", "x\n",
+         "\xD0\xA0\xD1\x83\xD0\xBA\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xB4\xD1\x81\xD1\x82\xD0\xB2\xD0\xBE "
+         "\xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB"
+         "\xD1\x8F",
+         "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0", CodePage::cp866,
+         1},  // Руководство пользователя, by Анна
+        {"title-greek", "x\n",
+         "\xCE\x9F\xCE\xB4\xCE\xB7\xCE\xB3\xCF\x8C\xCF\x82 "
+         "\xCF\x87\xCF\x81\xCE\xAE\xCF\x83\xCE\xB7\xCF\x82",
+         std::nullopt, CodePage::cp737, 1},  // Οδηγός χρήσης
         {"title-none", "\n   \n", std::nullopt, std::nullopt, CodePage::cp437, 0},
         {"title-rule-first", "____________\n\n====\n  Frequently Asked Questions  \nbody\n",
          std::nullopt, std::nullopt, CodePage::cp437, 4},

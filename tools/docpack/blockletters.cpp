@@ -69,6 +69,34 @@ constexpr Glyph ordinaryFace[] = {
     {U'Ł', {"#....", "#.#..", "##...", "#....", "#####"}},
     {U'Ø', {".####", "#..##", "#.#.#", "##..#", "####."}},
     {U'Đ', {"####.", "#...#", "###.#", "#...#", "####."}},
+    {U'Б', {"#####", "#....", "####.", "#...#", "####."}},
+    {U'Г', {"#####", "#....", "#....", "#....", "#...."}},
+    {U'Д', {".###.", ".#.#.", ".#.#.", "#####", "#...#"}},
+    {U'Ж', {"#.#.#", "#.#.#", ".###.", "#.#.#", "#.#.#"}},
+    {U'З', {".###.", "#...#", "..##.", "#...#", ".###."}},
+    {U'И', {"#...#", "#..##", "#.#.#", "##..#", "#...#"}},
+    {U'Л', {"..###", ".#..#", ".#..#", ".#..#", "#...#"}},
+    {U'П', {"#####", "#...#", "#...#", "#...#", "#...#"}},
+    {U'У', {"#...#", "#...#", ".####", "....#", "####."}},
+    {U'Ф', {".###.", "#.#.#", "#.#.#", ".###.", "..#.."}},
+    {U'Ц', {"#..#.", "#..#.", "#..#.", "#####", "....#"}},
+    {U'Ч', {"#...#", "#...#", ".####", "....#", "....#"}},
+    {U'Ш', {"#.#.#", "#.#.#", "#.#.#", "#.#.#", "#####"}},
+    {U'Щ', {"#.#.#", "#.#.#", "#.#.#", "#####", "....#"}},
+    {U'Ъ', {"##...", ".#...", ".###.", ".#..#", ".###."}},
+    {U'Ы', {"#...#", "#...#", "##..#", "#.#.#", "##..#"}},
+    {U'Ь', {"#....", "#....", "####.", "#...#", "####."}},
+    {U'Э', {"####.", "....#", "..###", "....#", "####."}},
+    {U'Ю', {"#..#.", "#.#.#", "###.#", "#.#.#", "#..#."}},
+    {U'Я', {".####", "#...#", ".####", "..#.#", "##..#"}},
+    {U'Є', {".####", "#....", "###..", "#....", ".####"}},
+    {U'Δ', {"..#..", ".#.#.", ".#.#.", "#...#", "#####"}},
+    {U'Θ', {".###.", "#...#", "#####", "#...#", ".###."}},
+    {U'Λ', {"..#..", ".#.#.", ".#.#.", "#...#", "#...#"}},
+    {U'Ξ', {"#####", ".....", ".###.", ".....", "#####"}},
+    {U'Σ', {"#####", ".#...", "..#..", ".#...", "#####"}},
+    {U'Ψ', {"#.#.#", "#.#.#", ".###.", "..#..", "..#.."}},
+    {U'Ω', {".###.", "#...#", "#...#", ".#.#.", "##.##"}},
 };
 
 // Three pixels wide where the ordinary face is five: twenty letters to a row, not thirteen.
@@ -143,55 +171,86 @@ constexpr MarkShape markShapes[] = {
     {{"...", "..."}, "..#"},  // ogonek
 };
 
-// Every letter with one mark that the viewers' code pages have, small or capital, as its
-// capital and the mark (from Unicode's canonical decompositions).
-struct MarkedLetter {
-    char32_t ch;
-    char base;
+// Every letter of the viewers' code pages beyond A to Z, small or capital, as the capital that
+// the faces draw (a Cyrillic or Greek letter that looks like a Latin one as that one) and the
+// mark it carries, from Unicode's case mappings and canonical decompositions.
+struct DrawnLetter {
+    char32_t ch, capital;
     Mark mark;
 };
-constexpr MarkedLetter markedLetters[] = {
-    {0x00C0, 'A', Mark::grave}, {0x00C1, 'A', Mark::acute}, {0x00C2, 'A', Mark::circumflex},
-    {0x00C3, 'A', Mark::tilde}, {0x00C4, 'A', Mark::diaeresis}, {0x00C5, 'A', Mark::ring},
-    {0x00C7, 'C', Mark::cedilla}, {0x00C8, 'E', Mark::grave}, {0x00C9, 'E', Mark::acute},
-    {0x00CA, 'E', Mark::circumflex}, {0x00CB, 'E', Mark::diaeresis}, {0x00CC, 'I', Mark::grave},
-    {0x00CD, 'I', Mark::acute}, {0x00CE, 'I', Mark::circumflex}, {0x00CF, 'I', Mark::diaeresis},
-    {0x00D1, 'N', Mark::tilde}, {0x00D2, 'O', Mark::grave}, {0x00D3, 'O', Mark::acute}, {0x00D4,
-    'O', Mark::circumflex}, {0x00D5, 'O', Mark::tilde}, {0x00D6, 'O', Mark::diaeresis}, {0x00D9,
-    'U', Mark::grave}, {0x00DA, 'U', Mark::acute}, {0x00DB, 'U', Mark::circumflex}, {0x00DC,
-    'U', Mark::diaeresis}, {0x00DD, 'Y', Mark::acute}, {0x00E0, 'A', Mark::grave}, {0x00E1, 'A',
-    Mark::acute}, {0x00E2, 'A', Mark::circumflex}, {0x00E3, 'A', Mark::tilde}, {0x00E4, 'A',
-    Mark::diaeresis}, {0x00E5, 'A', Mark::ring}, {0x00E7, 'C', Mark::cedilla}, {0x00E8, 'E',
-    Mark::grave}, {0x00E9, 'E', Mark::acute}, {0x00EA, 'E', Mark::circumflex}, {0x00EB, 'E',
-    Mark::diaeresis}, {0x00EC, 'I', Mark::grave}, {0x00ED, 'I', Mark::acute}, {0x00EE, 'I',
-    Mark::circumflex}, {0x00EF, 'I', Mark::diaeresis}, {0x00F1, 'N', Mark::tilde}, {0x00F2, 'O',
-    Mark::grave}, {0x00F3, 'O', Mark::acute}, {0x00F4, 'O', Mark::circumflex}, {0x00F5, 'O',
-    Mark::tilde}, {0x00F6, 'O', Mark::diaeresis}, {0x00F9, 'U', Mark::grave}, {0x00FA, 'U',
-    Mark::acute}, {0x00FB, 'U', Mark::circumflex}, {0x00FC, 'U', Mark::diaeresis}, {0x00FD, 'Y',
-    Mark::acute}, {0x00FF, 'Y', Mark::diaeresis}, {0x0102, 'A', Mark::breve}, {0x0103, 'A',
-    Mark::breve}, {0x0104, 'A', Mark::ogonek}, {0x0105, 'A', Mark::ogonek}, {0x0106, 'C',
-    Mark::acute}, {0x0107, 'C', Mark::acute}, {0x010C, 'C', Mark::caron}, {0x010D, 'C',
-    Mark::caron}, {0x010E, 'D', Mark::caron}, {0x010F, 'D', Mark::caron}, {0x0118, 'E',
-    Mark::ogonek}, {0x0119, 'E', Mark::ogonek}, {0x011A, 'E', Mark::caron}, {0x011B, 'E',
-    Mark::caron}, {0x011E, 'G', Mark::breve}, {0x011F, 'G', Mark::breve}, {0x0130, 'I',
-    Mark::dotAbove}, {0x0139, 'L', Mark::acute}, {0x013A, 'L', Mark::acute}, {0x013D, 'L',
-    Mark::caron}, {0x013E, 'L', Mark::caron}, {0x0143, 'N', Mark::acute}, {0x0144, 'N',
-    Mark::acute}, {0x0147, 'N', Mark::caron}, {0x0148, 'N', Mark::caron}, {0x0150, 'O',
-    Mark::doubleAcute}, {0x0151, 'O', Mark::doubleAcute}, {0x0154, 'R', Mark::acute}, {0x0155,
-    'R', Mark::acute}, {0x0158, 'R', Mark::caron}, {0x0159, 'R', Mark::caron}, {0x015A, 'S',
-    Mark::acute}, {0x015B, 'S', Mark::acute}, {0x015E, 'S', Mark::cedilla}, {0x015F, 'S',
-    Mark::cedilla}, {0x0160, 'S', Mark::caron}, {0x0161, 'S', Mark::caron}, {0x0162, 'T',
-    Mark::cedilla}, {0x0163, 'T', Mark::cedilla}, {0x0164, 'T', Mark::caron}, {0x0165, 'T',
-    Mark::caron}, {0x016E, 'U', Mark::ring}, {0x016F, 'U', Mark::ring}, {0x0170, 'U',
-    Mark::doubleAcute}, {0x0171, 'U', Mark::doubleAcute}, {0x0179, 'Z', Mark::acute}, {0x017A,
-    'Z', Mark::acute}, {0x017B, 'Z', Mark::dotAbove}, {0x017C, 'Z', Mark::dotAbove}, {0x017D,
-    'Z', Mark::caron}, {0x017E, 'Z', Mark::caron}
+constexpr DrawnLetter drawnLetters[] = {
+    {U'À', 'A', Mark::grave}, {U'Á', 'A', Mark::acute}, {U'Â', 'A',
+    Mark::circumflex}, {U'Ã', 'A', Mark::tilde}, {U'Ä', 'A', Mark::diaeresis}, {U'Å', 'A',
+    Mark::ring}, {U'Ç', 'C', Mark::cedilla}, {U'È', 'E', Mark::grave}, {U'É', 'E', Mark::acute},
+    {U'Ê', 'E', Mark::circumflex}, {U'Ë', 'E', Mark::diaeresis}, {U'Ì', 'I', Mark::grave},
+    {U'Í', 'I', Mark::acute}, {U'Î', 'I', Mark::circumflex}, {U'Ï', 'I', Mark::diaeresis},
+    {U'Ñ', 'N', Mark::tilde}, {U'Ò', 'O', Mark::grave}, {U'Ó', 'O', Mark::acute}, {U'Ô', 'O',
+    Mark::circumflex}, {U'Õ', 'O', Mark::tilde}, {U'Ö', 'O', Mark::diaeresis}, {U'Ù', 'U',
+    Mark::grave}, {U'Ú', 'U', Mark::acute}, {U'Û', 'U', Mark::circumflex}, {U'Ü', 'U',
+    Mark::diaeresis}, {U'Ý', 'Y', Mark::acute}, {U'à', 'A', Mark::grave}, {U'á', 'A',
+    Mark::acute}, {U'â', 'A', Mark::circumflex}, {U'ã', 'A', Mark::tilde}, {U'ä', 'A',
+    Mark::diaeresis}, {U'å', 'A', Mark::ring}, {U'ç', 'C', Mark::cedilla}, {U'è', 'E',
+    Mark::grave}, {U'é', 'E', Mark::acute}, {U'ê', 'E', Mark::circumflex}, {U'ë', 'E',
+    Mark::diaeresis}, {U'ì', 'I', Mark::grave}, {U'í', 'I', Mark::acute}, {U'î', 'I',
+    Mark::circumflex}, {U'ï', 'I', Mark::diaeresis}, {U'ñ', 'N', Mark::tilde}, {U'ò', 'O',
+    Mark::grave}, {U'ó', 'O', Mark::acute}, {U'ô', 'O', Mark::circumflex}, {U'õ', 'O',
+    Mark::tilde}, {U'ö', 'O', Mark::diaeresis}, {U'ø', U'Ø', Mark::none}, {U'ù', 'U',
+    Mark::grave}, {U'ú', 'U', Mark::acute}, {U'û', 'U', Mark::circumflex}, {U'ü', 'U',
+    Mark::diaeresis}, {U'ý', 'Y', Mark::acute}, {U'ÿ', 'Y', Mark::diaeresis}, {U'Ă', 'A',
+    Mark::breve}, {U'ă', 'A', Mark::breve}, {U'Ą', 'A', Mark::ogonek}, {U'ą', 'A',
+    Mark::ogonek}, {U'Ć', 'C', Mark::acute}, {U'ć', 'C', Mark::acute}, {U'Č', 'C', Mark::caron},
+    {U'č', 'C', Mark::caron}, {U'Ď', 'D', Mark::caron}, {U'ď', 'D', Mark::caron}, {U'đ', U'Đ',
+    Mark::none}, {U'Ę', 'E', Mark::ogonek}, {U'ę', 'E', Mark::ogonek}, {U'Ě', 'E', Mark::caron},
+    {U'ě', 'E', Mark::caron}, {U'Ğ', 'G', Mark::breve}, {U'ğ', 'G', Mark::breve}, {U'İ', 'I',
+    Mark::dotAbove}, {U'ı', 'I', Mark::none}, {U'Ĺ', 'L', Mark::acute}, {U'ĺ', 'L',
+    Mark::acute}, {U'Ľ', 'L', Mark::caron}, {U'ľ', 'L', Mark::caron}, {U'ł', U'Ł', Mark::none},
+    {U'Ń', 'N', Mark::acute}, {U'ń', 'N', Mark::acute}, {U'Ň', 'N', Mark::caron}, {U'ň', 'N',
+    Mark::caron}, {U'Ő', 'O', Mark::doubleAcute}, {U'ő', 'O', Mark::doubleAcute}, {U'Ŕ', 'R',
+    Mark::acute}, {U'ŕ', 'R', Mark::acute}, {U'Ř', 'R', Mark::caron}, {U'ř', 'R', Mark::caron},
+    {U'Ś', 'S', Mark::acute}, {U'ś', 'S', Mark::acute}, {U'Ş', 'S', Mark::cedilla}, {U'ş', 'S',
+    Mark::cedilla}, {U'Š', 'S', Mark::caron}, {U'š', 'S', Mark::caron}, {U'Ţ', 'T',
+    Mark::cedilla}, {U'ţ', 'T', Mark::cedilla}, {U'Ť', 'T', Mark::caron}, {U'ť', 'T',
+    Mark::caron}, {U'Ů', 'U', Mark::ring}, {U'ů', 'U', Mark::ring}, {U'Ű', 'U',
+    Mark::doubleAcute}, {U'ű', 'U', Mark::doubleAcute}, {U'Ź', 'Z', Mark::acute}, {U'ź', 'Z',
+    Mark::acute}, {U'Ż', 'Z', Mark::dotAbove}, {U'ż', 'Z', Mark::dotAbove}, {U'Ž', 'Z',
+    Mark::caron}, {U'ž', 'Z', Mark::caron}, {U'Ά', 'A', Mark::acute}, {U'Έ', 'E', Mark::acute},
+    {U'Ή', 'H', Mark::acute}, {U'Ί', 'I', Mark::acute}, {U'Ό', 'O', Mark::acute}, {U'Ύ', 'Y',
+    Mark::acute}, {U'Ώ', U'Ω', Mark::acute}, {U'Α', 'A', Mark::none}, {U'Β', 'B', Mark::none},
+    {U'Γ', U'Г', Mark::none}, {U'Ε', 'E', Mark::none}, {U'Ζ', 'Z', Mark::none}, {U'Η', 'H',
+    Mark::none}, {U'Ι', 'I', Mark::none}, {U'Κ', 'K', Mark::none}, {U'Μ', 'M', Mark::none},
+    {U'Ν', 'N', Mark::none}, {U'Ο', 'O', Mark::none}, {U'Π', U'П', Mark::none}, {U'Ρ', 'P',
+    Mark::none}, {U'Τ', 'T', Mark::none}, {U'Υ', 'Y', Mark::none}, {U'Φ', U'Ф', Mark::none},
+    {U'Χ', 'X', Mark::none}, {U'Ϊ', 'I', Mark::diaeresis}, {U'Ϋ', 'Y', Mark::diaeresis}, {U'ά',
+    'A', Mark::acute}, {U'έ', 'E', Mark::acute}, {U'ή', 'H', Mark::acute}, {U'ί', 'I',
+    Mark::acute}, {U'α', 'A', Mark::none}, {U'β', 'B', Mark::none}, {U'γ', U'Г', Mark::none},
+    {U'δ', U'Δ', Mark::none}, {U'ε', 'E', Mark::none}, {U'ζ', 'Z', Mark::none}, {U'η', 'H',
+    Mark::none}, {U'θ', U'Θ', Mark::none}, {U'ι', 'I', Mark::none}, {U'κ', 'K', Mark::none},
+    {U'λ', U'Λ', Mark::none}, {U'μ', 'M', Mark::none}, {U'ν', 'N', Mark::none}, {U'ξ', U'Ξ',
+    Mark::none}, {U'ο', 'O', Mark::none}, {U'π', U'П', Mark::none}, {U'ρ', 'P', Mark::none},
+    {U'ς', U'Σ', Mark::none}, {U'σ', U'Σ', Mark::none}, {U'τ', 'T', Mark::none}, {U'υ', 'Y',
+    Mark::none}, {U'φ', U'Ф', Mark::none}, {U'χ', 'X', Mark::none}, {U'ψ', U'Ψ', Mark::none},
+    {U'ω', U'Ω', Mark::none}, {U'ϊ', 'I', Mark::diaeresis}, {U'ϋ', 'Y', Mark::diaeresis}, {U'ό',
+    'O', Mark::acute}, {U'ύ', 'Y', Mark::acute}, {U'ώ', U'Ω', Mark::acute}, {U'Ё', 'E',
+    Mark::diaeresis}, {U'Ї', 'I', Mark::diaeresis}, {U'Ў', U'У', Mark::breve}, {U'А', 'A',
+    Mark::none}, {U'В', 'B', Mark::none}, {U'Е', 'E', Mark::none}, {U'Й', U'И', Mark::breve},
+    {U'К', 'K', Mark::none}, {U'М', 'M', Mark::none}, {U'Н', 'H', Mark::none}, {U'О', 'O',
+    Mark::none}, {U'Р', 'P', Mark::none}, {U'С', 'C', Mark::none}, {U'Т', 'T', Mark::none},
+    {U'Х', 'X', Mark::none}, {U'а', 'A', Mark::none}, {U'б', U'Б', Mark::none}, {U'в', 'B',
+    Mark::none}, {U'г', U'Г', Mark::none}, {U'д', U'Д', Mark::none}, {U'е', 'E', Mark::none},
+    {U'ж', U'Ж', Mark::none}, {U'з', U'З', Mark::none}, {U'и', U'И', Mark::none}, {U'й', U'И',
+    Mark::breve}, {U'к', 'K', Mark::none}, {U'л', U'Л', Mark::none}, {U'м', 'M', Mark::none},
+    {U'н', 'H', Mark::none}, {U'о', 'O', Mark::none}, {U'п', U'П', Mark::none}, {U'р', 'P',
+    Mark::none}, {U'с', 'C', Mark::none}, {U'т', 'T', Mark::none}, {U'у', U'У', Mark::none},
+    {U'ф', U'Ф', Mark::none}, {U'х', 'X', Mark::none}, {U'ц', U'Ц', Mark::none}, {U'ч', U'Ч',
+    Mark::none}, {U'ш', U'Ш', Mark::none}, {U'щ', U'Щ', Mark::none}, {U'ъ', U'Ъ', Mark::none},
+    {U'ы', U'Ы', Mark::none}, {U'ь', U'Ь', Mark::none}, {U'э', U'Э', Mark::none}, {U'ю', U'Ю',
+    Mark::none}, {U'я', U'Я', Mark::none}, {U'ё', 'E', Mark::diaeresis}, {U'є', U'Є',
+    Mark::none}, {U'ї', 'I', Mark::diaeresis}, {U'ў', U'У', Mark::breve}
 };
 // clang-format on
 
 const Glyph* glyphIn(BlockFace face, char32_t ch) {
     if (ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
-    if (ch == U'ł' || ch == U'ø' || ch == U'đ') ch = ch == U'ł' ? U'Ł' : ch == U'ø' ? U'Ø' : U'Đ';
     if (face == BlockFace::narrow)
         for (const Glyph& glyph : narrowFace)
             if (glyph.ch == ch) return &glyph;
@@ -200,18 +259,20 @@ const Glyph* glyphIn(BlockFace face, char32_t ch) {
     return nullptr;
 }
 
-// A character of the title as a glyph and its mark: its own, its letter's with the mark, or
-// the letters that stand in for it (ß as SS, æ as AE).
+// A character of the title as a glyph and its mark: its own, its capital's with the mark, or
+// the letters that stand in for it (ß as SS, æ as AE, ð as D).
 bool glyphsOf(BlockFace face, char32_t ch, std::vector<std::pair<const Glyph*, Mark>>& out) {
     if (const Glyph* glyph = glyphIn(face, ch)) return out.emplace_back(glyph, Mark::none), true;
-    const auto marked = std::find_if(std::begin(markedLetters), std::end(markedLetters),
-                                     [&](const MarkedLetter& letter) { return letter.ch == ch; });
-    if (marked != std::end(markedLetters)) {
-        out.emplace_back(glyphIn(face, static_cast<unsigned char>(marked->base)), marked->mark);
+    const auto drawn = std::find_if(std::begin(drawnLetters), std::end(drawnLetters),
+                                    [&](const DrawnLetter& letter) { return letter.ch == ch; });
+    if (drawn != std::end(drawnLetters)) {
+        out.emplace_back(glyphIn(face, drawn->capital), drawn->mark);
         return true;
     }
+    // The stand-ins of a page that has no Latin letters beyond ASCII, so that every one has its
+    // letters (ß ss, æ ae, ª a).
     const std::optional<std::string> standIn =
-        ch >= 0x80 ? standInFor(ch, CodePage::cp437) : std::nullopt;
+        ch >= 0x80 ? standInFor(ch, CodePage::cp866) : std::nullopt;
     if (!standIn || standIn->empty()) return false;
     for (const char letter : *standIn) {
         const Glyph* glyph = glyphIn(face, static_cast<unsigned char>(letter));
