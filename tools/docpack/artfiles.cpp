@@ -495,7 +495,9 @@ std::string ansiOf(const Picture& picture, std::string_view title, std::string_v
         if (row == 24 && last < 0) last = 0;
         for (int col = 0; col <= last; ++col) {
             const PictureCell cell = shown(static_cast<size_t>(row * 80 + col));
-            setAttribute(cell.attribute);
+            // A blank shows only its background: the colours in force do when it is theirs.
+            if (!isBlankGlyph(cell.ch) || (cell.attribute >> 4 & 7) != bg)
+                setAttribute(cell.attribute);
             uint8_t ch = cell.ch == 0 ? ' ' : cell.ch;
             if (ch == '\t' || ch == '\n' || ch == '\r' || ch == sub || ch == esc) ch = ' ', ++lost;
             out += static_cast<char>(ch);
