@@ -2,6 +2,8 @@
 
 #include "platform/pixels/pixels.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/console.h"
@@ -24,12 +26,25 @@ bool cursorAt(const FrameCursor& cursor, int col, int row) {
     return cursor.visible && cursor.col == col + 1 && cursor.row == row + 1;
 }
 
+// A cell's foreground and background as drawn.
+struct CellColours {
+    uint32_t foreground, background;
+};
+CellColours coloursOf(uint8_t attribute, Colours colours) {
+    const int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
+    if (!colours.highContrast) return {vgaPalette[fg], vgaPalette[bg]};
+    constexpr uint32_t black = 0x000000, white = 0xFFFFFF, yellow = 0xFFFF00;
+    const uint32_t background = bg == 0 || bg == colours.plainBackground ? black
+                                : bg == 7                                ? white
+                                                                         : yellow;
+    return {fg == bg ? background : background == black ? white : black, background};
+}
+
 void drawCell(const uint8_t* page, int cell, const FrameCursor& cursor, bool blinkShown,
-              uint8_t* rgba) {
+              uint8_t* rgba, Colours colours) {
     const int col = cell % 80, row = cell / 80;
     const uint8_t glyph = page[2 * cell], attribute = page[2 * cell + 1];
-    const uint32_t foreground = vgaPalette[attribute & 0x0F];
-    const uint32_t background = vgaPalette[(attribute >> 4) & 0x07];
+    const auto [foreground, background] = coloursOf(attribute, colours);
     const bool textShown = (attribute & 0x80) == 0 || blinkShown;
     const bool cursorHere = blinkShown && cursorAt(cursor, col, row);
     for (int y = 0; y < cellHeight; ++y) {
@@ -55,7 +70,7 @@ void shiftPixels(const RowShift& shift, uint8_t* rgba) {
 
 }  // namespace
 
-uint32_t drawScreen(const Frame& frame, bool blinkShown, uint8_t* rgba) {
+uint32_t drawScreen(const Frame& frame, bool blinkShown, uint8_t* rgba, Colours colours) {
     for (const RowShift& shift : frame.shifts) shiftPixels(shift, rgba);
     uint32_t drawn = 0;
     for (int cell = 0; cell < pageCells; ++cell) {
@@ -68,7 +83,7 @@ uint32_t drawScreen(const Frame& frame, bool blinkShown, uint8_t* rgba) {
             cursorAt(frame.cursor, col, row) != cursorAt(frame.cursorBefore, col, row);
         if (!changed) continue;
         drawn |= uint32_t{1} << row;
-        drawCell(frame.page, cell, frame.cursor, blinkShown, rgba);
+        drawCell(frame.page, cell, frame.cursor, blinkShown, rgba, colours);
     }
     return drawn;
 }
@@ -82,4 +97,10 @@ bool screenBlinks(const uint8_t* page, const FrameCursor& cursor) {
     for (int cell = 0; cell < pageCells; ++cell)
         if ((page[2 * cell + 1] & 0x80) != 0) return true;
     return false;
+}
+
+uint8_t plainBackgroundOf(const uint8_t* page) {
+    std::array<int, 8> counts{};
+    for (int cell = 0; cell < pageCells; ++cell) ++counts[(page[2 * cell + 1] >> 4) & 7];
+    return static_cast<uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }

@@ -63,6 +63,11 @@ EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const void
                       drawnRows, cursorShown !== 0);
 });
 
+// What the reader asked the browser for: 1 more contrast (or forced colours), 2 less motion.
+EM_JS(int, readersWishes, (), {
+    return (Module.highContrast ? 1 : 0) | (Module.reducedMotion ? 2 : 0);
+});
+
 EM_JS(void, beep, (), { Module.beep(); });
 EM_JS(void, say, (const char* text, int alert), { Module.say(UTF8ToString(text), alert !== 0); });
 
@@ -79,6 +84,8 @@ EM_ASYNC_JS(void, endPage, (int status), {
 
 struct Page {
     bool blinking = false;  // the last frame had both phases of blinking
+    Colours colours;
+    bool still = false;  // nothing blinks: the reader asked for less motion
     std::vector<uint8_t> shown = std::vector<uint8_t>(screenPixelBytes);
     std::vector<uint8_t> hidden = std::vector<uint8_t>(screenPixelBytes);
     PointerTracker pointer;
@@ -107,6 +114,9 @@ void takeEvents(Arrived& arrived) {
 
 // The canvas is the page's own size.
 ScreenSize openScreen() {
+    const int wishes = readersWishes();
+    page.colours.highContrast = (wishes & 1) != 0;
+    page.still = (wishes & 2) != 0;
     return {80, 25};
 }
 
@@ -119,12 +129,19 @@ void presentFrame(const Frame& frame) {
         rows += "\n";
     }
     static_assert(sizeof(RowShift) == 3 * sizeof(int32_t) && std::is_standard_layout_v<RowShift>);
-    const uint32_t drawn = drawScreen(frame, true, page.shown.data());
-    const bool blinks = screenBlinks(frame.page, frame.cursor);
+    // In high contrast the screen's plain background is black: where another becomes plain
+    // (the menu's black, the viewer's blue), every cell is drawn again.
+    Colours colours = page.colours;
+    if (colours.highContrast) colours.plainBackground = plainBackgroundOf(frame.page);
+    const bool recoloured = colours != page.colours;
+    page.colours = colours;
+    const Frame whole = wholePage(frame.page, frame.cursor);
+    const uint32_t drawn = drawScreen(recoloured ? whole : frame, true, page.shown.data(), colours);
+    const bool blinks = !page.still && screenBlinks(frame.page, frame.cursor);
     // The hidden phase is drawn whole when blinking begins, and then kept as the shown one is.
     if (blinks)
-        drawScreen(page.blinking ? frame : wholePage(frame.page, frame.cursor), false,
-                   page.hidden.data());
+        drawScreen(page.blinking && !recoloured ? frame : whole, false, page.hidden.data(),
+                   colours);
     page.blinking = blinks;
     showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, frame.shifts.data(),
                static_cast<int>(frame.shifts.size()), rows.c_str(),

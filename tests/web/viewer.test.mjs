@@ -34,9 +34,12 @@ const pageUrl = 'file://' + path.resolve(WEB_VIEWER);
 // A fresh page with the viewer, at the screen's own size unless a window is given (a touch
 // screen's with touch), the print dialog stubbed so that its calls are counted.
 async function openViewer(url = pageUrl, {width = 640, height = 400, touch = false, scale = 1,
-                                          javaScript = true} = {}) {
+                                          javaScript = true, media = []} = {}) {
   const page = await chrome.browser.newPage();
   await page.setViewport({width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch});
+  // Through the protocol itself, which knows forced colours.
+  if (media.length > 0)
+    await (await page.createCDPSession()).send('Emulation.setEmulatedMedia', {features: media});
   await page.setJavaScriptEnabled(javaScript);
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
@@ -295,7 +298,7 @@ const screenBox = page => page.$eval('#screen', canvas => {
           width: box.width, height: box.height};
 });
 
-test('the whole screen fits any window: whole multiples where they fit, crisp', async () => {
+test('the whole screen fits any window: whole multiples where they fit, crisp, smooth below, as text where too small', async () => {
   const windows = [
     {width: 300, height: 200}, {width: 500, height: 350}, {width: 2000, height: 300},
     {width: 1300, height: 850}, {width: 390, height: 844, touch: true, scale: 3},
@@ -306,20 +309,43 @@ test('the whole screen fits any window: whole multiples where they fit, crisp', 
     await waitForScreen(page, showing('Use our own viewer'), 'the menu');
     const box = await screenBox(page);
     const what = `${window.width} x ${window.height}`;
+    const ratio = window.scale ?? 1;
+    if (Math.min(window.width / 640, window.height / 400) * ratio < 0.6) {
+      // Too small for the screen's glyphs: its rows as text, legible, the picture's left out.
+      const view = await page.evaluate(() => {
+        const text = document.getElementById('screen-text');
+        const shown = [...text.children].filter(row => getComputedStyle(row).display !== 'none');
+        return {canvas: getComputedStyle(document.getElementById('screen')).display,
+                font: parseFloat(getComputedStyle(text).fontSize), rows: shown.map(row => row.textContent),
+                width: text.getBoundingClientRect().width};
+      });
+      assert.equal(view.canvas, 'none', what);
+      assert.ok(view.font >= 16, `${what}: text of ${view.font}px`);
+      assert.ok(view.width <= window.width, `${what}: the text wraps in the window`);
+      assert.ok(view.rows.some(row => row.includes('Use our own viewer')), what);
+      assert.ok(view.rows.every(row => /[\p{L}\p{N}]/u.test(row)), `${what}: no picture rows`);
+      await page.keyboard.press('Enter');
+      await waitForScreen(page, rows => rows[1].includes('% Read'), 'the viewer, from the keyboard');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+      continue;
+    }
     assert.ok(box.left >= 0 && box.top >= 0 && box.right <= window.width + 0.5 &&
               box.bottom <= window.height + 0.5, `the screen is inside ${what}: ${JSON.stringify(box)}`);
     // As large as fits: a whole number of device pixels a pixel where the screen then keeps at
     // least its own size, else touching the room's width or height.
     const keysHeight = await page.$eval('#keys', row => row.getBoundingClientRect().height);
-    const ratio = window.scale ?? 1;
     const most = Math.min(window.width / 640, (window.height - keysHeight) / 400);
     const devicePixels = box.width / 640 * ratio;
     if (Math.floor(most * ratio) >= ratio)
       assert.equal(devicePixels, Math.floor(most * ratio), `${what}: a whole multiple`);
     else
       assert.ok(Math.abs(box.width / 640 - most) < 0.01, `${what}: drawn at ${box.width / 640}, not ${most}`);
-    assert.ok(['pixelated', 'crisp-edges'].includes(
-        await page.$eval('#screen', canvas => getComputedStyle(canvas).imageRendering)), 'crisp');
+    // Crisp where each pixel has a device pixel at least; smoothed where it has less, so that
+    // no row of a glyph is dropped.
+    const rendering = await page.$eval('#screen', canvas => getComputedStyle(canvas).imageRendering);
+    if (most * ratio >= 1) assert.ok(['pixelated', 'crisp-edges'].includes(rendering), `${what}: crisp`);
+    else assert.equal(rendering, 'auto', `${what}: smoothed`);
     const keys = await page.$eval('#keys', row => {
       const box = row.getBoundingClientRect();
       return {shown: getComputedStyle(row).display !== 'none', bottom: box.bottom,
@@ -607,4 +633,95 @@ test('what changes is said to a reader who does not see the screen', async () =>
   assert.equal(await page.$eval('#spoken', region => region.getAttribute('aria-live')), 'polite');
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+// The least contrast between the two colours of any cell of the canvas that has two.
+const leastContrast = page => page.evaluate(() => {
+  const {data} = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400);
+  const luminance = rgb => {
+    const [r, g, b] = [16, 8, 0].map(shift => {
+      const c = (rgb >> shift & 255) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  let least = 21;
+  for (let cell = 0; cell < 2000; ++cell) {
+    const colours = new Set();
+    for (let y = 0; y < 16; ++y)
+      for (let x = 0; x < 8; ++x) {
+        const at = 4 * ((Math.floor(cell / 80) * 16 + y) * 640 + cell % 80 * 8 + x);
+        colours.add(data[at] << 16 | data[at + 1] << 8 | data[at + 2]);
+      }
+    if (colours.size !== 2) continue;
+    const [a, b] = [...colours].map(luminance).sort((x, y) => y - x);
+    least = Math.min(least, (a + 0.05) / (b + 0.05));
+  }
+  return least;
+});
+
+test('zoom enlarges the screen; high contrast, less motion; pictures passed over; Shift+drag selects', async () => {
+  // At 200% zoom the screen is drawn twice as large, and the page scrolls to all of it.
+  const page = await openViewer(pageUrl, {width: 1280, height: 800});
+  await waitForScreen(page, showing('Use our own viewer'), 'the menu');
+  assert.equal((await screenBox(page)).width, 1280);
+  await page.setViewport({width: 640, height: 400, deviceScaleFactor: 2});
+  await waitUntil(async () => (await screenBox(page)).width === 1280, 'the screen zoomed');
+  assert.ok(await page.evaluate(() => document.scrollingElement.scrollWidth > innerWidth), 'the page scrolls');
+  // A screen reader passes over the rows of the menu's picture, not over its words.
+  const rows = await screenRows(page);
+  const hidden = await page.$$eval('#screen-text > div', divs => divs.map(div => div.hasAttribute('aria-hidden')));
+  rows.forEach((row, i) => assert.equal(hidden[i], !/[\p{L}\p{N}]/u.test(row), `row ${i + 1}: ${row}`));
+  assert.ok(hidden.slice(5, 10).every(Boolean), 'the logo');
+  assert.equal(hidden[16], false, 'the first choice');
+
+  // Shift and a drag select the screen's text, and the viewer does not move.
+  await page.setViewport({width: 640, height: 400});
+  await press(page, 'Enter');
+  const before = await waitForScreen(page, rows => rows[1].includes('% Read'), 'the viewer');
+  const box = await screenBox(page);
+  const cell = (col, row) => [box.left + (col - 0.5) * box.width / 80, box.top + (row - 0.5) * box.height / 25];
+  await page.keyboard.down('Shift');
+  await page.mouse.move(...cell(3, 4));
+  await page.mouse.down();
+  await page.mouse.move(...cell(12, 6), {steps: 5});
+  await page.mouse.up();
+  await page.keyboard.up('Shift');
+  const selected = (await page.evaluate(() => getSelection().toString())).split('\n').filter(Boolean);
+  assert.equal(selected[0].trimEnd(), before[3].slice(2).trimEnd());
+  assert.equal(selected.at(-1), before[5].slice(0, 12));
+  assert.deepEqual(await screenRows(page), before, 'the drag moved nothing');
+  assert.ok(await leastContrast(page) < 4.5, 'the legend\'s keys, red on grey');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  // Forced colours and less motion: every cell at 4.5:1 or more, the hits still marked, and
+  // the search field's cursor still.
+  for (const media of [[{name: 'forced-colors', value: 'active'}, {name: 'prefers-reduced-motion', value: 'reduce'}],
+                       [{name: 'prefers-contrast', value: 'more'}]]) {
+    const still = await openViewer(pageUrl, {media});
+    await intoViewer(still);
+    assert.ok(await leastContrast(still) >= 4.5, JSON.stringify(media));
+    await press(still, 'F1');
+    await waitForScreen(still, showing('Enter text string to search for:'), 'the search dialogue');
+    if (media.length === 2) {
+      const frames = [];
+      for (let i = 0; i < 4; ++i) {
+        frames.push(await still.$eval('#screen', canvas => canvas.toDataURL()));
+        await new Promise(resolve => setTimeout(resolve, 150));
+      }
+      assert.ok(frames.every(frame => frame === frames[0]), 'nothing blinks');
+    }
+    await press(still, 'l', 'a', 'n', 't', 'e', 'r', 'n', 'Enter', 'Enter');
+    await waitForScreen(still, showing('[ SEARCH MODE ]'), 'the hits');
+    const yellow = await still.evaluate(() => {
+      const {data} = document.getElementById('screen').getContext('2d').getImageData(0, 48, 640, 352);
+      for (let at = 0; at < data.length; at += 4)
+        if (data[at] === 255 && data[at + 1] === 255 && data[at + 2] === 0) return true;
+      return false;
+    });
+    assert.ok(yellow, 'the hits marked in yellow');
+    assert.deepEqual(still.errors, []);
+    await still.close();
+  }
 });
