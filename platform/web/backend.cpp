@@ -51,16 +51,20 @@ EM_JS(int, takeEvent, (char* key, int keySize, int* flags, double* value, int* d
 });
 
 // The pixels, the shifts (RowShift records: top, bottom and delta as three 32-bit numbers each),
-// the changed rows' text (empty lines for the others) and the rows drawn.
+// the changed rows' text (empty lines for the others), the rows drawn, the row of the cursor
+// where the program shows it (asking for text), else 0, and its column, the menu's selected
+// choice (its row, or 0) and the search hits of the changed rows (row, first and last column).
 EM_JS(void, showScreen, (const uint8_t* shown, const uint8_t* hidden, const void* shifts,
                          int shiftCount, const char* rows, int changedRows, int drawnRows,
-                         int cursorShown), {
+                         int cursorRow, int cursorCol, int choice, const int* hits,
+                         int hitCount), {
     const pixels = at => at ? new Uint8ClampedArray(HEAPU8.buffer, at, 640 * 400 * 4) : null;
     const texts = UTF8ToString(rows).split('\n');
     const triples = Array.from(HEAP32.subarray(shifts >> 2, (shifts >> 2) + 3 * shiftCount));
     Module.showScreen(pixels(shown), pixels(hidden), triples,
                       texts.map((text, row) => (changedRows & (1 << row)) ? text : null),
-                      drawnRows, cursorShown !== 0);
+                      drawnRows, cursorRow, cursorCol, choice,
+                      Array.from(HEAP32.subarray(hits >> 2, (hits >> 2) + 3 * hitCount)));
 });
 
 // What the reader asked the browser for: 1 more contrast (or forced colours), 2 less motion.
@@ -123,9 +127,13 @@ ScreenSize openScreen() {
 // Only the cells that changed are drawn, and only their rows of the canvas put.
 void presentFrame(const Frame& frame) {
     std::string rows;
+    std::vector<int32_t> hits;
     for (int row = 0; row < 25; ++row) {
-        if ((frame.changedRows & (uint32_t{1} << row)) != 0)
+        if ((frame.changedRows & (uint32_t{1} << row)) != 0) {
             rows += rowText(frame.page, row, adapterCodePage);
+            for (const auto& [first, last] : hitRuns(frame.page, row))
+                hits.insert(hits.end(), {row, first, last});
+        }
         rows += "\n";
     }
     static_assert(sizeof(RowShift) == 3 * sizeof(int32_t) && std::is_standard_layout_v<RowShift>);
@@ -146,7 +154,8 @@ void presentFrame(const Frame& frame) {
     showScreen(page.shown.data(), blinks ? page.hidden.data() : nullptr, frame.shifts.data(),
                static_cast<int>(frame.shifts.size()), rows.c_str(),
                static_cast<int>(frame.changedRows), static_cast<int>(drawn),
-               frame.cursor.visible ? 1 : 0);
+               frame.cursor.visible ? frame.cursor.row : 0, frame.cursor.col,
+               selectedChoice(frame.page), hits.data(), static_cast<int>(hits.size() / 3));
 }
 
 // The canvas never is too small: the page scales to the window.

@@ -100,6 +100,24 @@ bool choiceSelected(const uint8_t* page, int row) {
 
 }  // namespace
 
+int selectedChoice(const uint8_t* page) {
+    const bool first = choiceSelected(page, 17), second = choiceSelected(page, 18);
+    return first == second ? 0 : first ? 17 : 18;
+}
+
+std::vector<std::pair<int, int>> hitRuns(const uint8_t* page, int row) {
+    constexpr uint8_t hitBackground = 4;
+    std::vector<std::pair<int, int>> runs;
+    for (int col = 0; col < 80; ++col) {
+        if (((page[2 * (row * 80 + col) + 1] >> 4) & 7) != hitBackground) continue;
+        if (!runs.empty() && runs.back().second == col - 1)
+            runs.back().second = col;
+        else
+            runs.emplace_back(col, col);
+    }
+    return runs;
+}
+
 std::string tapKeys(const uint8_t* page, int col, int row) {
     const bool onAChoice = col >= 27 && col <= 54 && (row == 17 || row == 18);
     const bool tapped = onAChoice && choiceSelected(page, row);

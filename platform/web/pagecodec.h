@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/codepages.h"
 #include "platform/core/frame.h"
@@ -23,6 +25,13 @@ struct BrowserKey {
 // The PC's key bytes for a key pressed: a byte of the code page, or 0 and a scan code; empty
 // for a key the program does not know.
 std::string keyBytes(const BrowserKey& key, CodePage codePage);
+
+// The main menu's selected choice, as the page shows it: its row (17 or 18, where the menu
+// paints its selection), or 0 when the page is not the menu.
+int selectedChoice(const uint8_t* page);
+// The runs of a row (0-24) that the viewer paints as search hits (red behind the text), as
+// first and last column (0-based) pairs: what the screen's text marks.
+std::vector<std::pair<int, int>> hitRuns(const uint8_t* page, int row);
 
 // The keys a tap on cell (col, row) (1-based) stands for: on the main menu's choices (columns
 // 27 to 54 of rows 17 and 18), the one selected runs (Enter) and the other is selected (Up or

@@ -74,7 +74,7 @@ async function waitForReport(page, check, what) {
 // The preview's screen, as its text mirror has it.
 async function previewRows(page) {
   const frame = await (await page.$('#preview-frame')).contentFrame();
-  return frame.$$eval('#screen-text > div', rows => rows.map(row => row.textContent)).catch(() => []);
+  return frame.$$eval('#screen-text .row', rows => rows.map(row => row.textContent)).catch(() => []);
 }
 
 test('a chosen text and a title make a viewer for every target, the Linux bytes each', async () => {

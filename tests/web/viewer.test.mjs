@@ -56,7 +56,7 @@ async function openViewer(url = pageUrl, {width = 640, height = 400, touch = fal
   return page;
 }
 
-const screenRows = page => page.$$eval('#screen-text > div', rows => rows.map(row => row.textContent));
+const screenRows = page => page.$$eval('#screen-text .row', rows => rows.map(row => row.textContent));
 
 // Waits until the mirror satisfies check (given the rows), and gives the rows.
 async function waitForScreen(page, check, what) {
@@ -314,7 +314,7 @@ test('the whole screen fits any window: whole multiples where they fit, crisp, s
       // Too small for the screen's glyphs: its rows as text, legible, the picture's left out.
       const view = await page.evaluate(() => {
         const text = document.getElementById('screen-text');
-        const shown = [...text.children].filter(row => getComputedStyle(row).display !== 'none');
+        const shown = [...text.querySelectorAll('.row')].filter(row => getComputedStyle(row).display !== 'none');
         return {canvas: getComputedStyle(document.getElementById('screen')).display,
                 font: parseFloat(getComputedStyle(text).fontSize), rows: shown.map(row => row.textContent),
                 width: text.getBoundingClientRect().width};
@@ -670,10 +670,19 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
   assert.ok(await page.evaluate(() => document.scrollingElement.scrollWidth > innerWidth), 'the page scrolls');
   // A screen reader passes over the rows of the menu's picture, not over its words.
   const rows = await screenRows(page);
-  const hidden = await page.$$eval('#screen-text > div', divs => divs.map(div => div.hasAttribute('aria-hidden')));
+  const hidden = await page.$$eval('#screen-text .row', divs => divs.map(div => div.hasAttribute('aria-hidden')));
   rows.forEach((row, i) => assert.equal(hidden[i], !/[\p{L}\p{N}]/u.test(row), `row ${i + 1}: ${row}`));
   assert.ok(hidden.slice(5, 10).every(Boolean), 'the logo');
   assert.equal(hidden[16], false, 'the first choice');
+
+  // The menu's choices are a list that says which is selected.
+  const options = () => page.$$eval('#screen-text [role=listbox] [role=option]',
+                                    found => found.map(option => [option.textContent.trim(), option.getAttribute('aria-selected')]));
+  assert.deepEqual((await options()).map(([, selected]) => selected), ['true', 'false']);
+  await press(page, 'ArrowDown');
+  await waitUntil(async () => (await options())[1]?.[1] === 'true', 'the second choice selected');
+  await press(page, 'ArrowUp');
+  await waitUntil(async () => (await options())[0]?.[1] === 'true', 'the first choice selected again');
 
   // Shift and a drag select the screen's text, and the viewer does not move.
   await page.setViewport({width: 640, height: 400});
@@ -712,8 +721,18 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
       }
       assert.ok(frames.every(frame => frame === frames[0]), 'nothing blinks');
     }
-    await press(still, 'l', 'a', 'n', 't', 'e', 'r', 'n', 'Enter', 'Enter');
+    await press(still, 'l', 'a', 'n', 't');
+    // The search field is a text field named by its question.
+    await waitUntil(() => still.$eval('#screen-text', text => text.querySelector('[role=textbox]')
+                                          ?.textContent.includes('lant')), 'the field with what was typed');
+    assert.equal(await still.$eval('#screen-text [role=textbox]', field => field.getAttribute('aria-label')),
+                 'Enter text string to search for:');
+    await press(still, 'e', 'r', 'n', 'Enter', 'Enter');
     await waitForScreen(still, showing('[ SEARCH MODE ]'), 'the hits');
+    assert.equal(await still.$$eval('#screen-text [role=textbox]', fields => fields.length), 0, 'no field now');
+    // The hits are marked in the text too.
+    const marked = await still.$$eval('#screen-text mark', marks => marks.map(mark => mark.textContent));
+    assert.ok(marked.length > 0 && marked.every(text => text.toLowerCase() === 'lantern'), marked.join());
     const yellow = await still.evaluate(() => {
       const {data} = document.getElementById('screen').getContext('2d').getImageData(0, 48, 640, 352);
       for (let at = 0; at < data.length; at += 4)
