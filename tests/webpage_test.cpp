@@ -90,6 +90,25 @@ TEST(WebPage, ATapOnAMenuChoiceSelectsOrRunsIt) {
     EXPECT_EQ(tapKeys(textPage, 40, 18), ext(80));
 }
 
+// What the screen's text tells a screen reader of the menu and the hits, read from the page as
+// the program paints it.
+TEST(WebPage, TheMenusSelectionAndTheHitsAreReadFromThePage) {
+    resetMachine();
+    for (int i = 0; i < pageCells; ++i) textPage[2 * i] = ' ', textPage[2 * i + 1] = 0x1E;
+    EXPECT_EQ(selectedChoice(textPage), 0) << "not the menu";
+    highlightMenuRow(0, true);
+    EXPECT_EQ(selectedChoice(textPage), 17);
+    highlightMenuRow(0, false);
+    highlightMenuRow(1, true);
+    EXPECT_EQ(selectedChoice(textPage), 18);
+    highlightMenuRow(0, true);
+    EXPECT_EQ(selectedChoice(textPage), 0) << "both painted: no menu the program draws";
+    // Red behind the text is a hit: runs of it, at the row's ends too.
+    for (const int col : {0, 1, 2, 10, 11, 79}) textPage[2 * (3 * 80 + col) + 1] = 0x47;
+    EXPECT_EQ(hitRuns(textPage, 3), (std::vector<std::pair<int, int>>{{0, 2}, {10, 11}, {79, 79}}));
+    EXPECT_TRUE(hitRuns(textPage, 4).empty());
+}
+
 TEST(WebPage, PointerWheelAndFingerBecomeVerticalMotion) {
     PointerTracker tracker;
     // The pointer's first report only says where it is.
