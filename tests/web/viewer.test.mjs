@@ -744,3 +744,17 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
     await still.close();
   }
 });
+
+test('the browser\'s find finds the whole document and brings the viewer to its page', async () => {
+  // A line far into the document that is there once: a text fragment finds it as the
+  // browser's find does, in the page's parts hidden until found.
+  const target = lines.findIndex((line, i) => i > 150 && line.trim().length > 30 &&
+                                              lines.filter(other => other.includes(line.trim())).length === 1);
+  const page = await openViewer(`${pageUrl}#:~:text=${encodeURIComponent(lines[target].trim())}`);
+  const shown = await waitForScreen(page, showing(lines[target].trim()), `line ${target + 1} found`);
+  assert.equal(topLine(shown), Math.floor(target / 22) * 22, 'the page that holds it');
+  assert.ok(await page.$eval('#findable', parts => [...parts.children].every(part =>
+      part.getAttribute('hidden') === 'until-found')), 'the parts hidden again');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
