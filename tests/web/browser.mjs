@@ -1,8 +1,9 @@
-// What the page tests share: headless Chromium through puppeteer-core, with a profile of its
-// own that goes when the tests end, and the reason given (exit status 77, skipped) where
-// something a test needs is not there.
+// What the page tests share: headless Chromium (or Firefox, where DOCVIEWER_BROWSER=firefox)
+// through puppeteer-core, with a profile of its own that goes when the tests end, and the
+// reason given (exit status 77, skipped) where something a test needs is not there.
 //
-// Chromium is looked for on PATH, or named by DOCVIEWER_CHROMIUM.
+// Chromium is looked for on PATH, or named by DOCVIEWER_CHROMIUM; Firefox as firefox-esr or
+// firefox, or named by DOCVIEWER_FIREFOX.
 
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -24,8 +25,11 @@ function onPath(name) {
 // that comes ends the wait at once.
 export const patience = 30000;
 
+export const inFirefox = process.env.DOCVIEWER_BROWSER === 'firefox';
 const chromium = process.env.DOCVIEWER_CHROMIUM || onPath('chromium');
-if (!chromium) skip('no chromium on PATH (tools/install-deps test installs it)');
+const firefox = process.env.DOCVIEWER_FIREFOX || onPath('firefox-esr') || onPath('firefox');
+if (!inFirefox && !chromium) skip('no chromium on PATH (tools/install-deps test installs it)');
+if (inFirefox && !firefox) skip('no firefox-esr on PATH (tools/install-deps test installs it)');
 let puppeteer;
 try {
   puppeteer = (await import('puppeteer-core')).default;
@@ -33,14 +37,30 @@ try {
   skip('no puppeteer-core: run npm ci in tests/web (make test does)');
 }
 
+// A headless Firefox on the profile folder given, which also takes its downloads, unasked;
+// prefs as a reader's own settings (colours of their own, less motion), which Firefox does not
+// emulate per page.
+export function launchFirefox(folder, prefs = {}) {
+  return puppeteer.launch({
+    browser: 'firefox', executablePath: firefox, headless: true, userDataDir: folder,
+    env: {...process.env, TMPDIR: folder},
+    extraPrefsFirefox: {'browser.download.dir': path.join(folder, 'downloads'),
+                        'browser.download.folderList': 2, 'browser.download.useDownloadDir': true,
+                        'media.volume_scale': '0.0', ...prefs}});
+}
+
 // The browser of the test file, there from before its first test to after its last.
-export const chrome = {browser: null};
+export const chrome = {browser: null};  // Chromium's, or Firefox's
 let profile;
 before(async () => {
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-quic',
                 '--disable-dev-shm-usage', '--mute-audio'];
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-chromium-'));
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), inFirefox ? 'docviewer-firefox-' : 'docviewer-chromium-'));
+  if (inFirefox) {
+    chrome.browser = await launchFirefox(profile);
+    return;
+  }
   // Its temporary files (the sound system's, where a page beeps) go into its profile, which
   // goes with it.
   const launch = extra => puppeteer.launch({executablePath: chromium, args: [...args, ...extra],
@@ -81,6 +101,7 @@ export async function waitUntil(check, what) {
 // gives its path; stop() gives downloads back to the browser's own rule (they are the
 // browser's, not the page's: later tests' downloads must not come here).
 export async function downloadsInto(page, folder) {
+  if (inFirefox) return {downloaded: () => { throw new Error('downloads are counted in Chromium'); }, stop: () => {}};
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
   return {

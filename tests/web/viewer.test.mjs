@@ -16,7 +16,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {fileURLToPath} from 'node:url';
-import {chrome, downloadsInto, patience, skip, waitUntil} from './browser.mjs';
+import {chrome, downloadsInto, inFirefox, launchFirefox, patience, skip, waitUntil} from './browser.mjs';
 import {readPcf} from './pcf.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -31,16 +31,19 @@ const lines = execFileSync(DOCPACK, ['--extract', WEB_VIEWER], {encoding: 'utf8'
 lines.pop();
 
 const pageUrl = 'file://' + path.resolve(WEB_VIEWER);
+// The tests of what readers meet run in Firefox too; those of the page's own workings (pixels,
+// downloads, touch, printing) in Chromium.
+const chromiumOnly = {skip: inFirefox && 'the page\'s own workings are tested in Chromium'};
 // A fresh page with the viewer, at the screen's own size unless a window is given (a touch
 // screen's with touch), the print dialog stubbed so that its calls are counted.
 async function openViewer(url = pageUrl, {width = 640, height = 400, touch = false, scale = 1,
-                                          javaScript = true, media = []} = {}) {
-  const page = await chrome.browser.newPage();
+                                          javaScript = true, media = [], browser = chrome.browser} = {}) {
+  const page = await browser.newPage();
   await page.setViewport({width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch});
-  // Through the protocol itself, which knows forced colours.
-  if (media.length > 0)
+  // Through the protocol itself, which knows forced colours (Firefox takes them as settings).
+  if (media.length > 0 && !inFirefox)
     await (await page.createCDPSession()).send('Emulation.setEmulatedMedia', {features: media});
-  await page.setJavaScriptEnabled(javaScript);
+  if (!javaScript) await page.setJavaScriptEnabled(false);
   const errors = [];
   page.on('pageerror', error => errors.push(error.message));
   // The page is one file: nothing is fetched but the page itself and data it carries.
@@ -120,7 +123,7 @@ async function intoViewer(page) {
   return waitForScreen(page, rows => rows[1].includes('% Read') && topLine(rows) === 0, 'the first page');
 }
 
-test('the menu, the viewer, its keys and the mouse, and the farewell', async () => {
+test('the menu, the viewer, its keys and the mouse, and the farewell', chromiumOnly, async () => {
   const page = await openViewer();
   const title = lines.find(line => line.trim() !== '').trim();
   assert.equal(await page.title(), title);
@@ -182,7 +185,7 @@ test('the menu, the viewer, its keys and the mouse, and the farewell', async () 
   assert.deepEqual(page.errors, []);
 });
 
-test('F1 finds a word and paints its hits red; F2 prints the document', async () => {
+test('F1 finds a word and paints its hits red; F2 prints the document', chromiumOnly, async () => {
   const page = await openViewer();
   await intoViewer(page);
   const word = 'archive';
@@ -233,7 +236,7 @@ function linuxExport(dir) {
   }
 }
 
-test('the export downloads the bytes the Linux viewer writes', async t => {
+test('the export downloads the bytes the Linux viewer writes', chromiumOnly, async t => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-web-export-'));
   t.after(() => fs.rmSync(dir, {recursive: true, force: true}));
   const downloads = path.join(dir, 'downloads');
@@ -268,7 +271,7 @@ test('the export downloads the bytes the Linux viewer writes', async t => {
 
 // A viewer docpack makes of an author's text wears a title page of its own, the README's
 // pictures of it too.
-test('a viewer of an author\'s text shows the title page made for it', async t => {
+test('a viewer of an author\'s text shows the title page made for it', chromiumOnly, async t => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-web-title-'));
   t.after(() => fs.rmSync(dir, {recursive: true, force: true}));
   const text = path.join(dir, 'notes.txt');
@@ -298,7 +301,7 @@ const screenBox = page => page.$eval('#screen', canvas => {
           width: box.width, height: box.height};
 });
 
-test('the whole screen fits any window: whole multiples where they fit, crisp, smooth below, as text where too small', async () => {
+test('the whole screen fits any window: whole multiples where they fit, crisp, smooth below, as text where too small', chromiumOnly, async () => {
   const windows = [
     {width: 300, height: 200}, {width: 500, height: 350}, {width: 2000, height: 300},
     {width: 1300, height: 850}, {width: 390, height: 844, touch: true, scale: 3},
@@ -368,7 +371,7 @@ test('the whole screen fits any window: whole multiples where they fit, crisp, s
 
 const keyButton = (page, name) => page.$(`#keys button[data-key="${name}"]`);
 
-test('a touch screen alone reaches everything: taps, the row of keys, the device keyboard', async () => {
+test('a touch screen alone reaches everything: taps, the row of keys, the device keyboard', chromiumOnly, async () => {
   const page = await openViewer(pageUrl, {width: 390, height: 844, touch: true, scale: 3});
   await waitForScreen(page, showing('Use our own viewer'), 'the menu');
   const box = await screenBox(page);
@@ -412,7 +415,7 @@ test('a touch screen alone reaches everything: taps, the row of keys, the device
   assert.deepEqual(page.errors, []);
 });
 
-test('AltGr and Option characters are typed; the browser\'s keys never reach the program', async () => {
+test('AltGr and Option characters are typed; the browser\'s keys never reach the program', chromiumOnly, async () => {
   const page = await openViewer();
   await intoViewer(page);
   await press(page, 'F1');
@@ -434,7 +437,7 @@ test('AltGr and Option characters are typed; the browser\'s keys never reach the
   assert.deepEqual(page.errors, []);
 });
 
-test('the mouse and the wheel scroll over the black margin too', async () => {
+test('the mouse and the wheel scroll over the black margin too', chromiumOnly, async () => {
   const page = await openViewer(pageUrl, {width: 1300, height: 400});
   await intoViewer(page);
   const box = await screenBox(page);
@@ -446,7 +449,7 @@ test('the mouse and the wheel scroll over the black margin too', async () => {
   assert.deepEqual(page.errors, []);
 });
 
-test('the browser\'s own print has the document; Ctrl+X just after F2 cancels printing', async () => {
+test('the browser\'s own print has the document; Ctrl+X just after F2 cancels printing', chromiumOnly, async () => {
   const page = await openViewer();
   await intoViewer(page);
   await page.emulateMediaType('print');
@@ -479,7 +482,7 @@ test('the browser\'s own print has the document; Ctrl+X just after F2 cancels pr
   assert.deepEqual(page.errors, []);
 });
 
-test('without JavaScript the page says what it is and shows the document as text', async () => {
+test('without JavaScript the page says what it is and shows the document as text', chromiumOnly, async () => {
   const page = await openViewer(pageUrl, {javaScript: false});
   const shown = await page.evaluate(() => ({
     notice: document.body.innerText,
@@ -494,7 +497,7 @@ test('without JavaScript the page says what it is and shows the document as text
 // Terminus Font's Unicode face, from which the page's fonts are made for every code page.
 const terminus = '/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz';
 
-test('a text in another script shows its own letters, drawn with its code page\'s glyphs', async t => {
+test('a text in another script shows its own letters, drawn with its code page\'s glyphs', chromiumOnly, async t => {
   if (!fs.existsSync(terminus)) return t.skip(`no ${terminus} (Debian's xfonts-terminus) to compare with`);
   const font = readPcf(terminus);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-web-script-'));
@@ -566,8 +569,8 @@ test('axe-core finds nothing in any state, and Tab leaves the screen', async t =
     ['the hits', ['Enter'], showing('[ SEARCH MODE ]')],
     ['the printing notice', ['Escape', 'F2'], showing('Now Printing')],
     ['the export box', ['Escape', 'ArrowDown', 'Enter'], showing('All done')],
-    ['the closing picture', ['Space', 'Escape'], rows => !showing('Use our own viewer')(rows)],
-    ['the farewell', ['Space'], rows => rows[0].trim() !== '' && !rows[1].includes('Use our own')],
+    ['the closing picture', [' ', 'Escape'], rows => !showing('Use our own viewer')(rows)],
+    ['the farewell', [' '], rows => rows[0].trim() !== '' && !rows[1].includes('Use our own')],
   ];
   for (const [name, keys, shown] of states) {
     await press(page, ...keys);
@@ -590,7 +593,7 @@ test('axe-core finds nothing in any state, and Tab leaves the screen', async t =
   await page.close();
 });
 
-test('a tap ends every screen that waits for any key', async t => {
+test('a tap ends every screen that waits for any key', chromiumOnly, async t => {
   const page = await openExportingViewer(t, {width: 390, height: 844, touch: true});
   await waitForScreen(page, showing('Use our own viewer'), 'the menu');
   const box = await page.$eval('#screen', canvas => {
@@ -706,9 +709,15 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
 
   // Forced colours and less motion: every cell at 4.5:1 or more, the hits still marked, and
   // the search field's cursor still.
-  for (const media of [[{name: 'forced-colors', value: 'active'}, {name: 'prefers-reduced-motion', value: 'reduce'}],
-                       [{name: 'prefers-contrast', value: 'more'}]]) {
-    const still = await openViewer(pageUrl, {media});
+  // Firefox has them as the reader's settings: colours of their own, less motion.
+  const settings = inFirefox && fs.mkdtempSync(path.join(os.tmpdir(), 'docviewer-firefox-settings-'));
+  const firefoxWithSettings = inFirefox &&
+      await launchFirefox(settings, {'browser.display.document_color_use': 2, 'ui.prefersReducedMotion': 1});
+  const wishes = inFirefox ? [[{name: 'forced-colors', value: 'active'}, {name: 'prefers-reduced-motion', value: 'reduce'}]]
+                           : [[{name: 'forced-colors', value: 'active'}, {name: 'prefers-reduced-motion', value: 'reduce'}],
+                              [{name: 'prefers-contrast', value: 'more'}]];
+  for (const media of wishes) {
+    const still = await openViewer(pageUrl, {media, browser: firefoxWithSettings || chrome.browser});
     await intoViewer(still);
     assert.ok(await leastContrast(still) >= 4.5, JSON.stringify(media));
     await press(still, 'F1');
@@ -742,6 +751,10 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
     assert.ok(yellow, 'the hits marked in yellow');
     assert.deepEqual(still.errors, []);
     await still.close();
+  }
+  if (firefoxWithSettings) {
+    await firefoxWithSettings.close();
+    fs.rmSync(settings, {recursive: true, force: true});
   }
 });
 
