@@ -673,7 +673,7 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
   assert.ok(await page.evaluate(() => document.scrollingElement.scrollWidth > innerWidth), 'the page scrolls');
   // A screen reader passes over the rows of the menu's picture, not over its words.
   const rows = await screenRows(page);
-  const hidden = await page.$$eval('#screen-text .row', divs => divs.map(div => div.hasAttribute('aria-hidden')));
+  const hidden = await page.$$eval('#screen-text .row', divs => divs.map(div => div.getAttribute('aria-hidden') === 'true'));
   rows.forEach((row, i) => assert.equal(hidden[i], !/[\p{L}\p{N}]/u.test(row), `row ${i + 1}: ${row}`));
   assert.ok(hidden.slice(5, 10).every(Boolean), 'the logo');
   assert.equal(hidden[16], false, 'the first choice');
@@ -682,6 +682,18 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
   const options = () => page.$$eval('#screen-text [role=listbox] [role=option]',
                                     found => found.map(option => [option.textContent.trim(), option.getAttribute('aria-selected')]));
   assert.deepEqual((await options()).map(([, selected]) => selected), ['true', 'false']);
+  if (!inFirefox) {
+    // As the browser's accessibility tree has it: the screen named, the choices a list.
+    const nodes = [];
+    const walk = node => { nodes.push(node); (node.children ?? []).forEach(walk); };
+    walk(await page.accessibility.snapshot({interestingOnly: false}));
+    assert.ok(nodes.some(node => node.role === 'application' && node.name.endsWith(', document viewer')));
+    assert.ok(!nodes.some(node => /^[\s\u2580-\u259F]*[\u2580-\u259F][\s\u2580-\u259F]*$/u.test(node.name ?? '')),
+              'no picture rows');
+    assert.ok(nodes.some(node => node.role === 'listbox' && node.name === 'Choices'));
+    assert.deepEqual(nodes.filter(node => node.role === 'option').map(option => [option.name.trim(), option.selected ?? false]),
+                     [['░▒▓ Use our own viewer ▓▒░', true], ['░▒▓ Create ASCII DoX ▓▒░', false]]);
+  }
   await press(page, 'ArrowDown');
   await waitUntil(async () => (await options())[1]?.[1] === 'true', 'the second choice selected');
   await press(page, 'ArrowUp');
