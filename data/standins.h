@@ -25,6 +25,10 @@ struct Replacement {
 // One more time ch stood in, by by: counted where it stood in before, else added at the end.
 void countReplacement(std::vector<Replacement>& replacements, char32_t ch, const std::string& by);
 
+// The letter that a letter and the combining mark after it make (e and U+0301: é) where one of
+// the code pages has it; 0 where none does.
+char32_t composedOf(char32_t letter, char32_t mark);
+
 // The byte a character typed on the keyboard gives in a viewer of the page: its own, else its
 // stand-in where that is one character (ż typed in a code page 437 viewer is z, as its text
 // has it), else -1.

@@ -81,11 +81,11 @@ TEST(Authoring, InvisibleMarksAreDroppedAndOddSpacesAreSpaces) {
         "b\xE2\x80\x8B"
         "c\xE2\x80\x8D"
         "d\xC2\xAD"
-        "e\xCC\x81\n"  // VS16 ZWSP ZWJ SHY, e and ́
+        "x\xCC\x81\n"  // VS16 ZWSP ZWJ SHY, x and ́ (which no page has as one letter)
         "wide\xE3\x80\x80space thin\xE2\x80\x89space\n");
     ASSERT_EQ(document.problemCount, 1u);
     EXPECT_NE(document.problems[0].message.find("U+26A0"), std::string::npos);
-    EXPECT_EQ(document.lines, (std::vector<std::string>{"warn", "abcde", "wide space thin space"}));
+    EXPECT_EQ(document.lines, (std::vector<std::string>{"warn", "abcdx", "wide space thin space"}));
     for (const Replacement& replacement : document.replacements)
         if (replacement.ch == 0xFE0F) {
             EXPECT_EQ(replacement.count, 2u);

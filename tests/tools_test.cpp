@@ -1145,3 +1145,61 @@ TEST_F(ToolTest, ArtFilesGoInWithTheirRowsChosenAndComeBackInTheirFormat) {
     EXPECT_EQ(docpack({"--pictures", "--format=png", VIEWER, path("x")}).status, 2);
     EXPECT_EQ(docpack({text, "-o", path("out"), "--format=ans"}).status, 2);
 }
+
+// What docpack says names what is wrong and what helps, in these words.
+TEST_F(ToolTest, MessagesNameWhatIsWrongAndWhatHelps) {
+    const std::string text = file("doc.txt", "hello\n");
+    std::string random;
+    for (int i = 0; i < 4000; ++i) random += static_cast<char>((i * 7919 + i / 13) % 256);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{text, "-o", path("v"), "--titel=Y"},
+         2,
+         "docpack: unknown option --titel; see docpack --help\n"},
+        {{"--check", VIEWER},
+         1,
+         "docpack: " + std::string(VIEWER) + " is a viewer, not a text: docpack --extract " +
+             VIEWER + " writes the text it carries\n"},
+        {{"--check", IMGPACK},
+         1,
+         "docpack: " + std::string(IMGPACK) + " is an ELF program, not a text\n"},
+        {{text, "-o", path("v"), "--title", std::string(90, 'T')},
+         1,
+         "docpack: --title: 90 characters; a row of the screen shows 80\n"},
+        {{text, "-o", path("v"), "--title", ""},
+         1,
+         "docpack: --title is empty: leave it out for the text's own title\n"},
+    };
+    for (const auto& c : cases) {
+        const Ran ran = docpack(c.args);
+        EXPECT_EQ(ran.status, c.status) << c.err;
+        EXPECT_EQ(ran.err, c.err);
+    }
+    // Bytes that are no text get no manual page's advice; a manual page's overstrikes do.
+    const Ran binary = docpack({"--check", file("random.bin", random)});
+    EXPECT_EQ(binary.status, 1);
+    EXPECT_EQ(binary.err.find("col -b"), std::string::npos) << binary.err;
+    // A text that fits one viewer is one viewer under its own name, --split or not.
+    const Ran fits = docpack({text, "-o", path("book"), "--split", "--base", VIEWER});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(fits.err, "docpack: the text fits one viewer: " + path("book") + "\n");
+    EXPECT_TRUE(fs::exists(path("book")));
+    EXPECT_FALSE(fs::exists(path("book-1")));
+    // A letter and its combining mark are the page's one letter: e and U+0301 are é.
+    ASSERT_EQ(
+        docpack({file("cafe.txt", "Cafe\xCC\x81\n"), "-o", path("cafe"), "--base", VIEWER}).status,
+        0);
+    EXPECT_EQ(docpack({"--extract", path("cafe")}).out, "Caf\xC3\xA9\n");
+    // A missing base says what makes it and what carries it.
+    fs::copy_file(DOCPACK, path("docpack"));
+    const Ran alone = run({path("docpack"), text, "-o", path("v")});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_NE(
+        alone.err.find("); make builds it; the Debian package and the Windows zip carry it, or "
+                       "give one with --base\n"),
+        std::string::npos)
+        << alone.err;
+}

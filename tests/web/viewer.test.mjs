@@ -39,7 +39,8 @@ const chromiumOnly = {skip: inFirefox && 'the page\'s own workings are tested in
 async function openViewer(url = pageUrl, {width = 640, height = 400, touch = false, scale = 1,
                                           javaScript = true, media = [], browser = chrome.browser} = {}) {
   const page = await browser.newPage();
-  await page.setViewport({width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch});
+  // Touch only where asked: an older Firefox knows no screen orientation to set for it.
+  await page.setViewport({width, height, deviceScaleFactor: scale, ...(touch ? {hasTouch: true, isMobile: true} : {})});
   // Through the protocol itself, which knows forced colours (Firefox takes them as settings).
   if (media.length > 0 && !inFirefox)
     await (await page.createCDPSession()).send('Emulation.setEmulatedMedia', {features: media});

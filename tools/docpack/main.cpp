@@ -106,6 +106,21 @@ ViewerImage readViewer(const std::string& path, const Target* expected = nullptr
 
 // The text as read: whole, unless it is larger than a text is counted, past which only its
 // being larger is known.
+// A viewer, or another program, given as the text is said to be one instead of read as a text
+// of control characters.
+void refuseProgram(const std::string& path, const std::string& bytes) {
+    const std::vector<uint8_t> start(
+        bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(std::min<size_t>(bytes.size(), 64)));
+    const std::optional<ImageFormat> format = formatOf(start);
+    if (!format) return;
+    std::string problem;
+    if (openViewer(std::vector<uint8_t>(bytes.begin(), bytes.end()), problem))
+        fail(shownName(path) + " is a viewer, not a text: docpack --extract " + path +
+             " writes the text it carries");
+    if (*format != ImageFormat::webPage)
+        fail(shownName(path) + " is " + std::string(formatKind(*format)) + ", not a text");
+}
+
 struct ReadText {
     std::string bytes;
     bool endUnknown = false;
@@ -130,6 +145,7 @@ ReadText textOf(const Arguments& args) {
         }
     }
     closeFile(file.fd);
+    refuseProgram(args.input, text.bytes);
     return text;
 }
 
@@ -316,8 +332,8 @@ std::string baseFor(const Target& target) {
     std::string looked;
     for (const std::filesystem::path& place : places)
         looked += (looked.empty() ? "" : ", ") + utf8Of(place.lexically_normal());
-    fail("no base viewer for " + std::string(target.name) + " (looked for " + looked +
-         "); give one with --base");
+    fail("no base viewer for " + std::string(target.name) + " (looked for " + looked + "); " +
+         std::string(target.madeBy) + ", or give one with --base");
 }
 
 // The target asked for: by --target, by the viewer's name, or by the base given; a --target
@@ -402,17 +418,19 @@ void pack(const Arguments& args) {
         std::cerr << "docpack: " << shownName(args.input) << ": " << choiceText(args, choice)
                   << "\n";
     std::vector<std::string> names;
+    // A text that fits one viewer is one viewer, under its own name, --split or not.
     for (size_t i = 0; i < plans->size(); ++i)
-        names.push_back(plans->size() == 1 && !args.options.split ? args.output
-                                                                  : partName(args.output, i + 1));
-    if (args.options.split && args.output == "-")
+        names.push_back(plans->size() == 1 ? args.output : partName(args.output, i + 1));
+    if (plans->size() > 1 && args.output == "-")
         fail("--split writes files: -o - gives it no names to write them under");
     for (const std::string& name : names) inputs.refuseAsOutput(name);
     for (size_t i = 0; i < plans->size(); ++i)
         writeViewer(names[i], stampViewer(viewer, (*plans)[i]), modeOf(base));
-    if (args.options.split)
+    if (args.options.split && names.size() == 1)
+        std::cerr << "docpack: the text fits one viewer: " << names.front() << "\n";
+    else if (args.options.split)
         std::cerr << "docpack: " << withThousands(names.size()) << " viewers: " << names.front()
-                  << (names.size() > 1 ? " to " + names.back() : "") << "\n";
+                  << " to " << names.back() << "\n";
 }
 
 void describePicture(const char* what, const GivenPicture& given,

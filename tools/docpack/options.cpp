@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -157,6 +158,10 @@ struct Parser {
             std::string number;
             return value(number) && codePage(number);
         }
+        constexpr std::string_view flags[] = {"help",  "version", "check",  "extract", "pictures",
+                                              "words", "cp437",   "strict", "split",   "force"};
+        if (std::find(std::begin(flags), std::end(flags), name) == std::end(flags))
+            return fail("unknown option --" + std::string(name));
         if (attached) return fail("--" + std::string(name) + " takes no value");
         if (name == "help") return answer = Mode::help, true;
         if (name == "version") return answer = Mode::version, true;
@@ -167,8 +172,7 @@ struct Parser {
         if (name == "cp437") return args.options.cp437 = true;
         if (name == "strict") return args.options.strict = true;
         if (name == "split") return args.options.split = true;
-        if (name == "force") return args.force = true;
-        return fail("unknown option --" + std::string(name));
+        return args.force = true;  // --force
     }
     // A BCP 47 tag as far as its form: a language of 2 to 8 letters, then subtags of 1 to 8
     // letters and digits, apart by hyphens (pl, pt-BR, sr-Latn, el-polyton).

@@ -1,5 +1,7 @@
 #include "tools/docpack/packing.h"
 
+#include <algorithm>
+
 #include "data/codepages.h"
 #include "data/pictureregion.h"
 #include "platform/pixels/pagefonts.h"
@@ -14,6 +16,19 @@ namespace {
 // told in told.
 std::optional<std::string> oneLine(const std::string& utf8, const char* option, CodePage page,
                                    std::string& problem, std::string& told) {
+    const size_t characters =
+        static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
+            return (static_cast<uint8_t>(byte) & 0xC0) != 0x80;
+        }));
+    if (characters > maxLineLength) {
+        problem = std::string(option) + ": " + std::to_string(characters) +
+                  " characters; a row of the screen shows " + std::to_string(maxLineLength);
+        return std::nullopt;
+    }
+    if (utf8.empty() && std::string_view(option) == "--title") {
+        problem = "--title is empty: leave it out for the text's own title";
+        return std::nullopt;
+    }
     ConvertOptions options;
     options.codePage = page;
     const ConvertedDocument converted = convertText(utf8, options);

@@ -7,10 +7,14 @@
 namespace {
 
 constexpr Target targets[] = {
-    {"linux-x86_64", ImageFormat::elf, "docviewer", "build", "", "a Linux program"},
-    {"linux-arm64", ImageFormat::elf, "docviewer", "build-arm64", "", "a Linux program"},
-    {"windows", ImageFormat::pe, "docviewer.exe", "build-windows", ".exe", "a Windows program"},
-    {"web", ImageFormat::webPage, "docviewer.html", "build-web", ".html", "a web page"},
+    {"linux-x86_64", ImageFormat::elf, "docviewer", "build", "", "a Linux program",
+     "make builds it; the Debian package and the Windows zip carry it"},
+    {"linux-arm64", ImageFormat::elf, "docviewer", "build-arm64", "", "a Linux program",
+     "make arm64 builds it; the Debian package and the Windows zip carry it"},
+    {"windows", ImageFormat::pe, "docviewer.exe", "build-windows", ".exe", "a Windows program",
+     "make windows builds it; the Debian package and the Windows zip carry it"},
+    {"web", ImageFormat::webPage, "docviewer.html", "build-web", ".html", "a web page",
+     "make web builds it; the Debian package and the Windows zip carry it"},
 };
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view end) {

@@ -14,6 +14,7 @@ struct Target {
     std::string_view buildDir;  // the build tree's folder that holds it
     std::string_view suffix;    // what its viewers' names end with ("" for Linux)
     std::string_view kind;      // for messages: "a Linux program", "a web page", ...
+    std::string_view madeBy;    // for a missing base: what builds or carries it
 };
 
 const Target* targetNamed(std::string_view name);

@@ -200,7 +200,25 @@ void append(TextConverter& c, char byte) {
 
 // One character of the text; what cannot be carried is noted and left out.
 void take(TextConverter& c, char32_t ch) {
+    // A letter and a combining mark after it are the one letter the page has for them (e and
+    // U+0301 are é), in place of the letter already taken.
+    if (const char32_t composed = composedOf(c.previous, ch); composed != 0) {
+        const int letter = printableByteOf(c.options.codePage, c.previous);
+        const int byte = printableByteOf(c.options.codePage, composed);
+        if (letter >= 0 && byte >= 0 && !c.line.empty() &&
+            static_cast<uint8_t>(c.line.back()) == letter) {
+            c.line.back() = static_cast<char>(byte);
+            if (!c.inputLine.empty()) c.inputLine.back() = static_cast<char>(byte);
+            c.previous = composed;
+            return;
+        }
+    }
     ++c.charNumber;
+    const auto printable = [](char32_t letter) { return letter >= 0x21 && letter != 0x7F; };
+    if (c.struckOver != 0 && printable(ch) && (ch == c.struckOver || c.struckOver == '_'))
+        c.backspaces = true;
+    c.struckOver = ch == backspace && printable(c.previous) ? c.previous : 0;
+    c.previous = ch;
     if (c.document.firstLine.empty() && c.inputLineAsWritten.size() < 4 * 4 * maxLineLength)
         appendUtf8(c.inputLineAsWritten, ch == '\t' ? U' ' : ch);
     // Printable ASCII, most of any text, is its own code page 437 byte and needs no stand-in.
@@ -217,7 +235,6 @@ void take(TextConverter& c, char32_t ch) {
         do append(c, ' ');
         while (c.column % 8 != 0 && !c.lineTooLong);
     } else if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) {
-        c.backspaces = c.backspaces || ch == backspace;
         refuse(
             c, c.charNumber,
             "control character " + describeCharacter(ch) + " cannot be shown; only tab is allowed");

@@ -80,8 +80,11 @@ struct TextConverter {
     bool lineTooLong = false;     // reported for the line being read
     bool stopped = false;         // the document cannot fit: nothing more is converted
     // What the text showed of itself, for the hints: invalid UTF-8, valid UTF-8 beyond ASCII,
-    // backspaces (a manual page's overstrikes).
+    // backspaces in a manual page's overstrikes (X, backspace, X for bold; _, backspace, X for
+    // underlined), not a binary file's that happen to be there.
     bool invalidUtf8 = false, multiByteUtf8 = false, backspaces = false;
+    char32_t previous = 0;    // the character taken before this one
+    char32_t struckOver = 0;  // the character before a backspace just taken, or 0
     // The text as a whole, counted on past the point where converting stopped.
     size_t textBytes = 0, textLines = 0;
     bool endUnknown = false;                 // the reader gave up counting before the text's end
