@@ -533,6 +533,25 @@ TEST(DocpackExeUnderWine, RefusesAsOnLinuxWithTheSameMessagesAndStatuses) {
     EXPECT_FALSE(fs::exists(windowsDir.path + "/wide.exe"));
 }
 
+// docpack.exe's own machine is Windows: a name without a suffix is a Windows program, and gets
+// the .exe that Windows needs to run it; a document's suffix is refused on every machine.
+TEST(DocpackExeUnderWine, ANameWithoutSuffixIsAWindowsProgramNamedForIt) {
+    NEEDS_WINE();
+    TempDir dir;
+    std::ofstream(dir.path + "/notes.txt") << "Field Notes\n\nThe heron.\n";
+    const Ran made = docpackIn(dir.path, true, "notes.txt -o notes");
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "docpack: writing notes.exe: a Windows program needs .exe\n");
+    EXPECT_FALSE(fs::exists(dir.path + "/notes"));
+    ASSERT_EQ(docpackIn(dir.path, false, "notes.txt -o linux.exe").status, 0);
+    EXPECT_TRUE(readFile(dir.path + "/notes.exe") == readFile(dir.path + "/linux.exe"));
+    const Ran document = docpackIn(dir.path, true, "notes.txt -o notes.pdf");
+    EXPECT_EQ(document.status, 1);
+    EXPECT_EQ(document.err,
+              "docpack: notes.pdf names a document (.pdf); docpack writes a viewer: NAME (a Linux "
+              "program), NAME.exe (a Windows program) or NAME.html (a web page)\n");
+}
+
 // An author on Windows unpacks the zip anywhere: docpack.exe finds every target's base in it.
 TEST(DocpackExeUnderWine, TheZipCarriesEveryBaseWhereDocpackExeLooks) {
     NEEDS_WINE();

@@ -194,6 +194,20 @@ test('an artist\'s ANSI picture is the preview\'s menu at once, its rows chosen,
   await page.close();
 });
 
+test('any file name is a text\'s name: "-", the page\'s own working names, a viewer\'s', async () => {
+  const page = await openDocpack();
+  for (const name of ['-', 'preview.html', 'notes']) {
+    const folder = fs.mkdtempSync(path.join(work, 'named-'));
+    fs.writeFileSync(path.join(folder, name), `Named ${name.length}\n\nA text.\n`);
+    await (await page.$('input[type=file]')).uploadFile(path.join(folder, name));
+    await waitForReport(page, text => text.includes(`title         Named ${name.length}`), `the text named ${name}`);
+    await waitUntil(() => offered(page), `the downloads for ${name}`);
+    assert.ok(!(await report(page)).includes('Input:'), 'no standard input');
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('a file dropped on the page is the text; one too large is told how large it is', async () => {
   const page = await openDocpack();
   const text = 'Large\n\n' + 'a line of some words to fill the text with\n'.repeat(3000);

@@ -2,6 +2,8 @@
 // This is its command line: what it reads, what it writes, and how it says what went wrong;
 // what it makes is the packing's (tools/docpack/packing.h).
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -352,6 +354,29 @@ const Target* chosenTarget(const Arguments& args) {
     return args.base.empty() ? nativeTarget() : nullptr;
 }
 
+// The viewer's name as it is to be written: one that names a document is refused, and one
+// without a suffix for a Windows program (docpack.exe's own machine) gets its .exe, which
+// Windows needs to run it.
+Arguments withViewerName(Arguments args) {
+    if (args.output == "-") return args;
+    const std::string suffix = utf8Of(pathOf(args.output).extension());
+    std::string lower = suffix;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    constexpr std::string_view documents[] = {".pdf",  ".txt", ".md",  ".doc",
+                                              ".docx", ".odt", ".rtf", ".epub"};
+    if (std::find(std::begin(documents), std::end(documents), lower) != std::end(documents))
+        fail(args.output + " names a document (" + suffix +
+             "); docpack writes a viewer: NAME (a Linux program), NAME.exe (a Windows program) "
+             "or NAME.html (a web page)");
+    const Target* target = chosenTarget(args);
+    if (target != nullptr && target->format == ImageFormat::pe && args.target.empty() &&
+        targetBySuffix(args.output) == nullptr) {
+        args.output += ".exe";
+        std::cerr << "docpack: writing " << args.output << ": a Windows program needs .exe\n";
+    }
+    return args;
+}
+
 // The inputs that -o must not overwrite, however either is named.
 struct Inputs {
     std::vector<std::pair<std::string, std::string>> files;  // path, what it is
@@ -658,7 +683,7 @@ int main(int argc, char** argv) try {
             writeWords(args);
             break;
         case Mode::pack:
-            pack(args);
+            pack(withViewerName(args));
             break;
     }
     return 0;
