@@ -354,23 +354,27 @@ const Target* chosenTarget(const Arguments& args) {
     return args.base.empty() ? nativeTarget() : nullptr;
 }
 
-// The viewer's name as it is to be written: one that names a document is refused, and one
-// without a suffix for a Windows program (docpack.exe's own machine) gets its .exe, which
-// Windows needs to run it.
-Arguments withViewerName(Arguments args) {
-    if (args.output == "-") return args;
-    const std::string suffix = utf8Of(pathOf(args.output).extension());
+// A viewer named as a document (notes.pdf) would be opened as one, and fail.
+void refuseDocumentName(const std::string& output) {
+    if (output == "-") return;
+    const std::string suffix = utf8Of(pathOf(output).extension());
     std::string lower = suffix;
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     constexpr std::string_view documents[] = {".pdf",  ".txt", ".md",  ".doc",
                                               ".docx", ".odt", ".rtf", ".epub"};
     if (std::find(std::begin(documents), std::end(documents), lower) != std::end(documents))
-        fail(args.output + " names a document (" + suffix +
+        fail(output + " names a document (" + suffix +
              "); docpack writes a viewer: NAME (a Linux program), NAME.exe (a Windows program) "
              "or NAME.html (a web page)");
+}
+
+// The viewer's name as it is to be written: one without a suffix for a Windows program
+// (docpack.exe's own machine) gets its .exe, which Windows needs to run it.
+Arguments withViewerName(Arguments args) {
+    if (args.output == "-") return args;
     const Target* target = chosenTarget(args);
     if (target != nullptr && target->format == ImageFormat::pe && args.target.empty() &&
-        targetBySuffix(args.output) == nullptr) {
+        pathOf(args.output).extension().empty()) {
         args.output += ".exe";
         std::cerr << "docpack: writing " << args.output << ": a Windows program needs .exe\n";
     }
@@ -424,7 +428,8 @@ void pack(const Arguments& args) {
     if (!args.menu.empty()) inputs.files.push_back({args.menu, "the menu picture"});
     if (!args.wordsFrom.empty()) inputs.files.push_back({args.wordsFrom, "the words source"});
     if (!args.closing.empty()) inputs.files.push_back({args.closing, "the closing picture"});
-    if (!args.options.split) inputs.refuseAsOutput(args.output);
+    inputs.refuseAsOutput(args.output);
+    refuseDocumentName(args.output);
     const AuthorsWork work = authorsWorkOf(args);
     const CodePageChoice choice = codePageFor(args, work);
     const Authoring authoring = authoringOf(args, work, choice.page);
