@@ -1,5 +1,6 @@
 // docpack and imgpack as their users run them.
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "data/codepages.h"
 #include "data/documentregion.h"
@@ -1202,4 +1206,40 @@ TEST_F(ToolTest, MessagesNameWhatIsWrongAndWhatHelps) {
                        "give one with --base\n"),
         std::string::npos)
         << alone.err;
+}
+
+// A FIFO as the text waits for its writer: the text is what it writes, never an empty one.
+TEST_F(ToolTest, AFifoTextWaitsForItsWriter) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    Ran made{};
+    std::atomic<bool> done{false};
+    std::thread packing([&] {
+        made = docpack({path("fifo"), "-o", path("viewer"), "--base", VIEWER});
+        done = true;
+    });
+    // docpack waits in its open until a writer comes; one that does not wait reads no text and
+    // ends at once.
+    const auto waitingForAWriter = [&] {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string command = readFile(entry.path().string() + "/cmdline");
+            if (command.find(path("fifo")) != std::string::npos &&
+                command.find("--base") != std::string::npos &&
+                readFile(entry.path().string() + "/wchan") == "wait_for_partner")
+                return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && !waitingForAWriter() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(done) << "docpack ended without its text: " << made.err;
+    const int writer = open(path("fifo").c_str(), O_WRONLY | O_CLOEXEC | (done ? O_NONBLOCK : 0));
+    const std::string text = "Written late\n\nThe heron.\n";
+    if (writer >= 0) {
+        EXPECT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(writer);
+    }
+    packing.join();
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(docpack({"--extract", path("viewer")}).out, text);
 }

@@ -34,6 +34,14 @@ OpenedFile openForReading(const std::string& path, bool regularOnly) {
         file.fd = -1;
         return file;
     }
+    if (S_ISFIFO(st.st_mode)) {
+        // A FIFO opened without waiting has no writer yet, and would read as an empty text: it
+        // is opened again, waiting for its writer.
+        close(file.fd);
+        file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file.fd < 0) file.error = errno;
+        return file;
+    }
     fcntl(file.fd, F_SETFL, 0);  // opened, the reads wait as they should
     return file;
 }
