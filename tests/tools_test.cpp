@@ -1243,3 +1243,14 @@ TEST_F(ToolTest, AFifoTextWaitsForItsWriter) {
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(docpack({"--extract", path("viewer")}).out, text);
 }
+
+// docpack never writes a viewer over its own program.
+TEST_F(ToolTest, DocpackNeverReplacesItself) {
+    fs::copy_file(DOCPACK, path("docpack"));
+    const std::string before = readFile(path("docpack"));
+    const Ran ran =
+        run({path("docpack"), file("doc.txt", "hello\n"), "-o", path("docpack"), "--base", VIEWER});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "docpack: " + path("docpack") + " is docpack itself: not overwritten\n");
+    EXPECT_TRUE(readFile(path("docpack")) == before);
+}

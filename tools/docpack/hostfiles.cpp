@@ -81,10 +81,10 @@ bool standardOutputIsTerminal() {
     return isatty(standardOutput) != 0;
 }
 
-std::filesystem::path programFolder() {
+std::filesystem::path programFile() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self.parent_path();
+    return error ? std::filesystem::path() : self;
 }
 
 std::filesystem::path pathOf(const std::string& utf8) {

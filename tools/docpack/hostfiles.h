@@ -37,8 +37,8 @@ unsigned modeOf(const std::string& base);
 // Makes the file being written runnable by whoever may read it, where the machine asks that.
 void makeRunnable(int fd);
 bool standardOutputIsTerminal();
-// Where the running docpack lies; empty where that cannot be known.
-std::filesystem::path programFolder();
+// The running docpack's own file; empty where that cannot be known.
+std::filesystem::path programFile();
 
 // A UTF-8 path as the machine's file functions take it, and back.
 std::filesystem::path pathOf(const std::string& utf8);

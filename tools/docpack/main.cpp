@@ -319,7 +319,7 @@ std::string fallbackTitle(const Arguments& args) {
 // docviewer.html), in a folder of the target's beside it (as the Windows zip has them), in
 // the package's folder for it, in the build tree's.
 std::string baseFor(const Target& target) {
-    const std::filesystem::path here = programFolder();
+    const std::filesystem::path here = programFile().parent_path();
     const std::filesystem::path file = pathOf(std::string(target.baseFile));
     const std::filesystem::path name = pathOf(std::string(target.name));
     std::vector<std::filesystem::path> places;
@@ -425,6 +425,8 @@ void pack(const Arguments& args) {
         fail("no viewer is built for this machine; give a base with --base");
     const std::string base = args.base.empty() ? baseFor(*target) : args.base;
     Inputs inputs{{{args.input, "the text"}, {base, "the base viewer"}}};
+    if (const std::filesystem::path self = programFile(); !self.empty())
+        inputs.files.push_back({utf8Of(self), "docpack"});
     if (!args.menu.empty()) inputs.files.push_back({args.menu, "the menu picture"});
     if (!args.wordsFrom.empty()) inputs.files.push_back({args.wordsFrom, "the words source"});
     if (!args.closing.empty()) inputs.files.push_back({args.closing, "the closing picture"});

@@ -94,14 +94,14 @@ bool standardOutputIsTerminal() {
     return _isatty(_fileno(stdout)) != 0;
 }
 
-std::filesystem::path programFolder() {
+std::filesystem::path programFile() {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
         if (n == 0) return {};
         if (n < name.size()) {
             name.resize(n);
-            return std::filesystem::path(name).parent_path();
+            return std::filesystem::path(name);
         }
         name.resize(name.size() * 2);
     }
