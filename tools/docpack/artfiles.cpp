@@ -271,10 +271,6 @@ CodePage pageOfFont(std::string_view font) {
     return codePageNumbered(std::stol(std::string(number))).value_or(CodePage::cp437);
 }
 
-bool isBlankGlyph(uint8_t ch) {
-    return ch == ' ' || ch == 0 || ch == 0xFF;
-}
-
 std::string sauceRecord(std::string_view title, std::string_view author, size_t contentSize,
                         uint8_t dataType, uint8_t fileType, uint16_t width, uint16_t height,
                         CodePage page) {

@@ -106,8 +106,6 @@ ViewerImage readViewer(const std::string& path, const Target* expected = nullptr
     return *viewer;
 }
 
-// The text as read: whole, unless it is larger than a text is counted, past which only its
-// being larger is known.
 // A viewer, or another program, given as the text is said to be one instead of read as a text
 // of control characters.
 void refuseProgram(const std::string& path, const std::string& bytes) {
@@ -123,6 +121,8 @@ void refuseProgram(const std::string& path, const std::string& bytes) {
         fail(shownName(path) + " is " + std::string(formatKind(*format)) + ", not a text");
 }
 
+// The text as read: whole, unless it is larger than a text is counted, past which only its
+// being larger is known.
 struct ReadText {
     std::string bytes;
     bool endUnknown = false;
@@ -252,8 +252,7 @@ bool showsUnderTheChoices(const Picture& picture) {
     for (const int row : {17, 18})
         for (int col = 27; col <= 54; ++col) {
             const PictureCell& cell = picture[static_cast<size_t>((row - 1) * 80 + col - 1)];
-            if (cell.attribute >= 0 && ((cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) ||
-                                        (cell.attribute >> 4 & 7) != 0))
+            if (cell.attribute >= 0 && (!isBlankGlyph(cell.ch) || (cell.attribute >> 4 & 7) != 0))
                 return true;
         }
     return false;

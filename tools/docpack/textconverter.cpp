@@ -120,7 +120,7 @@ void lookForTitle(TextConverter& c) {
         c.document.titleSkippedLines = true;  // a rule, a row of signs or of digits
         return;
     }
-    const auto take = [&](std::string line, std::string asWritten, int number) {
+    const auto titled = [&](std::string line, std::string asWritten, int number) {
         c.document.firstLine = std::move(line);
         c.document.firstLineAsWritten = std::move(asWritten);
         c.document.titleLineNumber = number;
@@ -132,7 +132,7 @@ void lookForTitle(TextConverter& c) {
     } else if (c.manualPage == ManualPage::header && c.inputLine[0] != ' ') {
         c.manualPage = ManualPage::name;  // the first heading, NAME in any language
     } else {
-        take(c.inputLine, c.inputLineAsWritten, c.lineNumber);
+        titled(c.inputLine, c.inputLineAsWritten, c.lineNumber);
     }
     if (c.manualPage != ManualPage::none) c.document.titleSkippedLines = true;
 }
@@ -201,8 +201,10 @@ void append(TextConverter& c, char byte) {
 // One character of the text; what cannot be carried is noted and left out.
 void take(TextConverter& c, char32_t ch) {
     // A letter and a combining mark after it are the one letter the page has for them (e and
-    // U+0301 are é), in place of the letter already taken.
-    if (const char32_t composed = composedOf(c.previous, ch); composed != 0) {
+    // U+0301 are é), in place of the letter already taken. Every such mark is a combining
+    // diacritical mark: other characters, most of any text, are not looked up.
+    const bool diacritical = ch >= 0x0300 && ch <= 0x036F;
+    if (const char32_t composed = diacritical ? composedOf(c.previous, ch) : 0; composed != 0) {
         const int letter = printableByteOf(c.options.codePage, c.previous);
         const int byte = printableByteOf(c.options.codePage, composed);
         if (letter >= 0 && byte >= 0 && !c.line.empty() &&

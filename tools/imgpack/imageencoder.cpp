@@ -198,8 +198,7 @@ std::string menuPictureProblem(PictureSource& source) {
             const PictureCell& cell =
                 (*source.picture)[static_cast<size_t>((row - 1) * 80 + col - 1)];
             // Seen only where the glyph is not blank and not drawn in its own background.
-            const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
-            shows = shows || (cell.attribute >= 0 && !blank &&
+            shows = shows || (cell.attribute >= 0 && !isBlankGlyph(cell.ch) &&
                               (cell.attribute & 0x0F) != ((cell.attribute >> 4) & 0x07));
         }
         if (!shows) {

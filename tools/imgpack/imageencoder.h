@@ -17,6 +17,11 @@ struct PictureCell {
 };
 using Picture = std::array<PictureCell, 2000>;
 
+// A glyph that shows only its cell's background: the space, 0 and 255.
+inline bool isBlankGlyph(uint8_t ch) {
+    return ch == ' ' || ch == 0 || ch == 0xFF;
+}
+
 // What the screen holds where a picture writes nothing: the menu and the closing picture are
 // each decoded onto a screen just cleared to spaces in light grey on black.
 inline constexpr int clearedAttribute = 0x07;
