@@ -96,9 +96,14 @@ void consolePrint(const char* text) {
         } else if (ch == '\a') {
             ringBell();
         } else {
-            cellAt(console.cursorCol, console.cursorRow)[0] = ch;
-            cellAt(console.cursorCol, console.cursorRow)[1] = console.attribute;
-            markRowsWritten(console.cursorRow - 1, console.cursorRow - 1);
+            // A cell given what it holds is no change for the screen: a figure printed again
+            // each key (the percent read) costs no look at its row.
+            uint8_t* const cell = cellAt(console.cursorCol, console.cursorRow);
+            if (cell[0] != ch || cell[1] != console.attribute) {
+                cell[0] = ch;
+                cell[1] = console.attribute;
+                markRowsWritten(console.cursorRow - 1, console.cursorRow - 1);
+            }
             if (console.cursorCol < console.windowRight)
                 ++console.cursorCol;
             else

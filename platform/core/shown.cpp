@@ -1,5 +1,6 @@
 #include "platform/core/shown.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -27,18 +28,8 @@ void noteShift(ShownCopy& shown, const RowShift& shift) {
         return;
     // The slots turn within the rows moved: those that leave at one end come back at the other,
     // as the rows the shift opens.
-    std::array<uint8_t, pageRows> leaving;
-    uint8_t* slots = shown.slotOf.data();
-    const auto moved = static_cast<size_t>(last + 1 - first - count);
-    if (shift.delta < 0) {
-        std::memcpy(leaving.data(), slots + first, static_cast<size_t>(count));
-        std::memmove(slots + first, slots + first + count, moved);
-        std::memcpy(slots + last + 1 - count, leaving.data(), static_cast<size_t>(count));
-    } else {
-        std::memcpy(leaving.data(), slots + last + 1 - count, static_cast<size_t>(count));
-        std::memmove(slots + first + count, slots + first, moved);
-        std::memcpy(slots + first, leaving.data(), static_cast<size_t>(count));
-    }
+    const auto begin = shown.slotOf.begin() + first, end = shown.slotOf.begin() + last + 1;
+    std::rotate(begin, shift.delta < 0 ? begin + count : end - count, end);
     shown.knownRows = shiftedRows(shown.knownRows, shift.top, shift.bottom, shift.delta);
     shown.shifts.push_back(shift);
 }

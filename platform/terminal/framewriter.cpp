@@ -56,14 +56,35 @@ constexpr std::array<int, 16> palette256 = [] {
     return colours;
 }();
 
-// The numbers of a frame are mostly rows, columns and colour levels: below 1000.
+// The two digits of every number below 100: a frame's numbers are mostly rows, columns and
+// colour levels, and a move has one or two of them.
+constexpr std::array<char, 200> twoDigits = [] {
+    std::array<char, 200> table{};
+    for (size_t n = 0; n < 100; ++n) {
+        table[2 * n] = static_cast<char>('0' + n / 10);
+        table[2 * n + 1] = static_cast<char>('0' + n % 10);
+    }
+    return table;
+}();
+
+// A number's digits at to, which has room for them: where they end.
+char* putNumber(char* to, int value) {
+    if (value < 10) {
+        *to = static_cast<char>('0' + value);
+        return to + 1;
+    }
+    if (value >= 100) {
+        to = putNumber(to, value / 100);
+        value %= 100;
+    }
+    std::memcpy(to, &twoDigits[static_cast<size_t>(2 * value)], 2);
+    return to + 2;
+}
+
 void appendNumber(std::string& out, int value) {
     std::array<char, 12> digitsOf;
-    char* const end = digitsOf.data() + digitsOf.size();
-    char* first = end;
-    do *--first = static_cast<char>('0' + value % 10);
-    while ((value /= 10) > 0);
-    out.append(first, static_cast<size_t>(end - first));
+    out.append(digitsOf.data(),
+               static_cast<size_t>(putNumber(digitsOf.data(), value) - digitsOf.data()));
 }
 
 int digits(int value) {
@@ -121,59 +142,63 @@ constexpr ColourTexts colourTexts = [] {
     return texts;
 }();
 
-void appendColour(std::string& out, bool background, int colour, const FrameOptions& options) {
+// An SGR sequence is at most "ESC [ 0 ; 38;2;r;g;b ; 48;2;r;g;b ; 5 m"; a colour parameter is
+// copied as its whole entry, hence the room to spare.
+constexpr size_t sgrRoom = 48;
+
+char* putColour(char* to, bool background, int colour, const FrameOptions& options) {
     const ColourText& entry = colourTexts[static_cast<size_t>(options.colours)][background ? 1 : 0]
                                          [static_cast<size_t>(colour)];
-    out.append(entry.text.data(), entry.size);
+    std::memcpy(to, entry.text.data(), entry.text.size());
+    return to + entry.size;
 }
 
-// The SGR sequence that turns attribute `from` (-1: unknown) into `to`.
-void appendSgrChange(std::string& out, int from, uint8_t to, const FrameOptions& options) {
+// The SGR sequence that turns attribute `from` (-1: unknown) into `to`, at out, which has
+// sgrRoom bytes: where it ends (out itself where nothing changes).
+char* putSgrChange(char* out, int from, uint8_t to, const FrameOptions& options) {
     const bool known = from >= 0;
     const int fg = to & 0x0F, bg = (to >> 4) & 0x07;
     const bool blink = (to & 0x80) != 0;
-    const size_t start = out.size();
-    out += known ? "\x1b[" : "\x1b[0";
+    char* at = out;
+    *at++ = '\x1b';
+    *at++ = '[';
+    if (!known) *at++ = '0';
     const auto separate = [&] {
-        if (out.size() > start + 2) out += ';';
+        if (at > out + 2) *at++ = ';';
     };
     if (!known || (from & 0x0F) != fg) {
         separate();
-        appendColour(out, false, fg, options);
+        at = putColour(at, false, fg, options);
     }
     if (!known || ((from >> 4) & 0x07) != bg) {
         separate();
-        appendColour(out, true, bg, options);
+        at = putColour(at, true, bg, options);
     }
     if (known ? ((from & 0x80) != 0) != blink : blink) {
         separate();
-        out += blink ? "5" : "25";
+        if (!blink) *at++ = '2';
+        *at++ = '5';
     }
-    if (out.size() == start + 2)
-        out.resize(start);  // nothing changes
-    else
-        out += 'm';
+    if (at == out + 2) return out;  // nothing changes
+    *at++ = 'm';
+    return at;
 }
 
-// The shortest way there from where the cursor is: line feed and carriage return (the
-// terminal does no output processing) or a relative move, else an absolute one.
-// A number's digits at to, which has room for them: where they end.
-char* putDigits(char* to, int value) {
-    std::array<char, 12> reversed;
-    size_t n = 0;
-    do reversed[n++] = static_cast<char>('0' + value % 10);
-    while ((value /= 10) > 0);
-    while (n > 0) *to++ = reversed[--n];
-    return to;
+void appendSgrChange(std::string& out, int from, uint8_t to, const FrameOptions& options) {
+    std::array<char, sgrRoom> sgr;
+    out.append(sgr.data(),
+               static_cast<size_t>(putSgrChange(sgr.data(), from, to, options) - sgr.data()));
 }
 
-// The move is made in a buffer of its own and goes into the frame at once: a span begins with
-// one, and most spans are short.
-void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
+// A cursor move is at most "ESC [ row ; col H" with numbers below 100000.
+constexpr size_t moveRoom = 16;
+
+// The shortest way there from where the cursor is, at out: line feed and carriage return (the
+// terminal does no output processing) or a relative move, else an absolute one. Where it ends.
+char* putMove(char* out, TerminalScreen& screen, int col, int row) {
     const bool known = screen.cursorRow >= 0 && screen.cursorCol >= 0;
-    if (known && screen.cursorRow == row && screen.cursorCol == col) return;
-    std::array<char, 32> move;
-    char* end = move.data();
+    if (known && screen.cursorRow == row && screen.cursorCol == col) return out;
+    char* end = out;
     if (known && screen.cursorRow == row && col == 0) {
         *end++ = '\r';
     } else if (known && screen.cursorRow == row) {
@@ -181,7 +206,7 @@ void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
         *end++ = '[';
         const int distance =
             col > screen.cursorCol ? col - screen.cursorCol : screen.cursorCol - col;
-        if (distance > 1) end = putDigits(end, distance);
+        if (distance > 1) end = putNumber(end, distance);
         *end++ = col > screen.cursorCol ? 'C' : 'D';
     } else if (known && screen.cursorRow + 1 == row && row < screen.rows &&
                (col == 0 || col == screen.cursorCol)) {
@@ -190,24 +215,25 @@ void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
     } else {
         *end++ = '\x1b';
         *end++ = '[';
-        if (row > 0 || col > 0) end = putDigits(end, row + 1);
+        if (row > 0 || col > 0) end = putNumber(end, row + 1);
         if (col > 0) {
             *end++ = ';';
-            end = putDigits(end, col + 1);
+            end = putNumber(end, col + 1);
         }
         *end++ = 'H';
     }
-    out.append(move.data(), static_cast<size_t>(end - move.data()));
     screen.cursorCol = col;
     screen.cursorRow = row;
+    return end;
 }
 
-int pageLeft(const TerminalScreen& screen) {
-    return (screen.cols - pageCols) / 2;
+void moveCursor(std::string& out, TerminalScreen& screen, int col, int row) {
+    std::array<char, moveRoom> move;
+    out.append(move.data(),
+               static_cast<size_t>(putMove(move.data(), screen, col, row) - move.data()));
 }
-int pageTop(const TerminalScreen& screen) {
-    return (screen.rows - pageRows) / 2;
-}
+
+constexpr char hideSequence[] = "\x1b[?25l";
 
 bool paintsSurround(const TerminalScreen& screen) {
     return int64_t{screen.cols} * screen.rows - pageCols * pageRows <= paintedSurroundLimit;
@@ -215,7 +241,7 @@ bool paintsSurround(const TerminalScreen& screen) {
 
 void hideCursor(std::string& out, TerminalScreen& screen) {
     if (screen.cursorVisible == 0) return;
-    out += "\x1b[?25l";
+    out += hideSequence;
     screen.cursorVisible = 0;
 }
 
@@ -256,7 +282,7 @@ void showSurround(std::string& out, TerminalScreen& screen, const FrameOptions& 
         return;
     }
     for (int row = 0; row < screen.rows; ++row)
-        if (row < pageTop(screen) || row >= pageTop(screen) + pageRows)
+        if (row < screen.pageTop || row >= screen.pageTop + pageRows)
             paintBlack(out, screen, 0, row, screen.cols, options);
 }
 
@@ -265,10 +291,10 @@ void showMargins(std::string& out, TerminalScreen& screen, int pageRow,
     screen.marginsShown[static_cast<size_t>(pageRow)] = true;
     if (screen.cols == pageCols || !paintsSurround(screen)) return;
     hideCursor(out, screen);
-    const int row = pageTop(screen) + pageRow;
-    paintBlack(out, screen, 0, row, pageLeft(screen), options);
-    paintBlack(out, screen, pageLeft(screen) + pageCols, row,
-               screen.cols - pageLeft(screen) - pageCols, options);
+    const int row = screen.pageTop + pageRow;
+    paintBlack(out, screen, 0, row, screen.pageLeft, options);
+    paintBlack(out, screen, screen.pageLeft + pageCols, row,
+               screen.cols - screen.pageLeft - pageCols, options);
 }
 
 // The margins move with the rows; those of the rows a scroll opens are not known.
@@ -284,8 +310,8 @@ void shiftMargins(TerminalScreen& screen, const RowShift& shift) {
 
 // The terminal's own line insert and delete move the rows.
 void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift) {
-    const int top = pageTop(screen) + shift.top - 1;
-    const int bottom = pageTop(screen) + shift.bottom - 1;
+    const int top = screen.pageTop + shift.top - 1;
+    const int bottom = screen.pageTop + shift.bottom - 1;
     const int count = shift.delta < 0 ? -shift.delta : shift.delta;
     if (count == 0 || count > bottom - top) return;
     hideCursor(out, screen);
@@ -349,15 +375,15 @@ bool plainCells(uint64_t four, int attribute) {
 // start of a run long enough for a repeat (six cells). Such a run would hold the last of them
 // and the cell after it: they differ, and a run from before them has been taken whole.
 bool plainFour(const uint8_t* cell, int attribute) {
-    return plainCells(fourCells(cell), attribute) && cellAt(cell, 3) != cellAt(cell, 4);
+    return cellAt(cell, 3) != cellAt(cell, 4) && plainCells(fourCells(cell), attribute);
 }
 
 // The same for eight cells: a run of six that began among them would hold cells 3, 4 and 5, or
 // the last of them and the cell after it.
 bool plainEight(const uint8_t* cell, int attribute) {
-    return plainCells(fourCells(cell), attribute) && plainCells(fourCells(cell + 8), attribute) &&
-           (cellAt(cell, 3) != cellAt(cell, 4) || cellAt(cell, 4) != cellAt(cell, 5)) &&
-           cellAt(cell, 7) != cellAt(cell, 8);
+    return (cellAt(cell, 3) != cellAt(cell, 4) || cellAt(cell, 4) != cellAt(cell, 5)) &&
+           cellAt(cell, 7) != cellAt(cell, 8) && plainCells(fourCells(cell), attribute) &&
+           plainCells(fourCells(cell + 8), attribute);
 }
 
 // The glyph bytes of four cells side by side.
@@ -367,41 +393,45 @@ uint32_t glyphsOfFour(const uint8_t* cell) {
     return static_cast<uint32_t>(glyphs | glyphs >> 16);
 }
 
-// Writes cells first..last of one page row, sending runs of equal cells with REP. The glyphs
-// of one colour gather in a buffer, so that the frame grows once per colour, not per cell.
+// Writes cells first..last of one page row, sending runs of equal cells with REP. The move, the
+// colour changes and the glyphs gather in a buffer, so that the frame grows once per span.
 void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, int pageRow,
                int first, int last, const FrameOptions& options,
                const std::array<Utf8Glyph, 256>& utf8Glyphs) {
-    hideCursor(out, screen);
-    moveCursor(out, screen, pageLeft(screen) + first, pageTop(screen) + pageRow);
-    // Three bytes a glyph at most, and a repeat only where it is shorter than its cells; each
-    // glyph is copied as its whole table entry, hence the room to spare.
-    std::array<char, 3 * pageCols + sizeof(Utf8Glyph)> text;
-    size_t length = 0;
+    // Three bytes a glyph at most and a colour change before each, a repeat only where it is
+    // shorter than its cells; eight glyphs or a glyph's whole table entry are stored at once,
+    // hence the room to spare.
+    std::array<char, sizeof hideSequence + moveRoom + pageCols*(3 + sgrRoom) + 8> text;
+    char* at = text.data();
+    if (screen.cursorVisible != 0) {
+        at = std::copy_n(hideSequence, sizeof hideSequence - 1, at);
+        screen.cursorVisible = 0;
+    }
+    at = putMove(at, screen, screen.pageLeft + first, screen.pageTop + pageRow);
+    int attribute = screen.attribute;
     const uint8_t* const spanEnd = want + 2 * (last + 1);
     for (const uint8_t* cell = want + 2 * first; cell < spanEnd;) {
-        if (cell[1] != screen.attribute) {
-            out.append(text.data(), length);
-            length = 0;
-            setAttribute(out, screen, cell[1], options);
+        if (cell[1] != attribute) {
+            at = putSgrChange(at, attribute, cell[1], options);
+            attribute = cell[1];
         }
-        if (spanEnd - cell >= 18 && plainEight(cell, screen.attribute)) {
+        if (spanEnd - cell >= 18 && plainEight(cell, attribute)) {
             const uint64_t glyphs = glyphsOfFour(cell) | uint64_t{glyphsOfFour(cell + 8)} << 32;
-            std::memcpy(text.data() + length, &glyphs, sizeof glyphs);
-            length += sizeof glyphs;
+            std::memcpy(at, &glyphs, sizeof glyphs);
+            at += sizeof glyphs;
             cell += 16;
             continue;
         }
-        if (spanEnd - cell >= 10 && plainFour(cell, screen.attribute)) {
+        if (spanEnd - cell >= 10 && plainFour(cell, attribute)) {
             const uint32_t glyphs = glyphsOfFour(cell);
-            std::memcpy(text.data() + length, &glyphs, sizeof glyphs);
-            length += sizeof glyphs;
+            std::memcpy(at, &glyphs, sizeof glyphs);
+            at += sizeof glyphs;
             cell += 8;
             continue;
         }
         const Utf8Glyph& utf8 = utf8Glyphs[cell[0]];
-        std::memcpy(text.data() + length, &utf8, sizeof utf8);
-        length += utf8.size;
+        std::memcpy(at, &utf8, sizeof utf8);
+        at += utf8.size;
         const uint8_t* next = cell + 2;
         if (next < spanEnd && cellAt(next, 0) == cellAt(cell, 0)) {
             // Runs are mostly the blanks that end a row: four cells a step.
@@ -412,23 +442,23 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
             // A repeat, ESC [ n b with n below 80, is shorter than the glyph written five more
             // times. tmux repeats only a single-byte character; wider glyphs are written out.
             if (options.repeat && utf8.size == 1 && more >= 5) {
-                text[length++] = '\x1b';
-                text[length++] = '[';
-                if (more >= 10) text[length++] = static_cast<char>('0' + more / 10);
-                text[length++] = static_cast<char>('0' + more % 10);
-                text[length++] = 'b';
+                *at++ = '\x1b';
+                *at++ = '[';
+                at = putNumber(at, more);
+                *at++ = 'b';
             } else {
                 for (int i = 0; i < more; ++i) {
-                    std::memcpy(text.data() + length, &utf8, sizeof utf8);
-                    length += utf8.size;
+                    std::memcpy(at, &utf8, sizeof utf8);
+                    at += utf8.size;
                 }
             }
         }
         cell = next;
     }
-    out.append(text.data(), length);
+    out.append(text.data(), static_cast<size_t>(at - text.data()));
+    screen.attribute = attribute;
     // Without autowrap the cursor stays on the last column once it is written.
-    const int end = pageLeft(screen) + last + 1;
+    const int end = screen.pageLeft + last + 1;
     screen.cursorCol = end < screen.cols ? end : screen.cols - 1;
 }
 
@@ -506,6 +536,8 @@ void writeRow(std::string& out, TerminalScreen& screen, const Frame& frame, int 
 void resetScreen(TerminalScreen& screen, int cols, int rows) {
     screen.cols = cols;
     screen.rows = rows;
+    screen.pageLeft = (cols - pageCols) / 2;
+    screen.pageTop = (rows - pageRows) / 2;
     screen.surroundShown = false;
     screen.marginsShown.fill(false);
     screen.cursorCol = screen.cursorRow = -1;
@@ -532,8 +564,8 @@ void encodeFrame(TerminalScreen& screen, const Frame& frame, const FrameOptions&
     const std::array<Utf8Glyph, 256>& utf8Glyphs = utf8GlyphsOf(options.codePage);
     for (uint32_t rows = frame.changedRows; rows != 0; rows &= rows - 1)
         writeRow(out, screen, frame, std::countr_zero(rows), options, utf8Glyphs);
-    const int cursorCol = pageLeft(screen) + frame.cursor.col - 1;
-    const int cursorRow = pageTop(screen) + frame.cursor.row - 1;
+    const int cursorCol = screen.pageLeft + frame.cursor.col - 1;
+    const int cursorRow = screen.pageTop + frame.cursor.row - 1;
     // A hidden cursor stands where the program put it too: where a screen reader or a braille
     // display that follows it reads.
     if (frame.cursor.visible) {
@@ -554,7 +586,7 @@ void encodeFrame(TerminalScreen& screen, const Frame& frame, const FrameOptions&
 
 RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
                               const FrameOptions& options) {
-    const int row = pageTop(screen) + pageRows - 1, col = pageLeft(screen);
+    const int row = screen.pageTop + pageRows - 1, col = screen.pageLeft;
     const uint8_t attribute = page[2 * (pageRows - 1) * pageCols + 1];
     std::string out;
     moveCursor(out, screen, col, row);

@@ -33,6 +33,7 @@ struct FrameOptions {
 // What the terminal itself is in beyond the page's cells, which the core's frames bring.
 struct TerminalScreen {
     int cols = 0, rows = 0;
+    int pageLeft = 0, pageTop = 0;        // the page's top-left cell, 0-based
     bool surroundShown = false;           // the black around the page is on the terminal
     std::array<bool, 25> marginsShown{};  // the black beside each page row
     int cursorCol = -1, cursorRow = -1;   // 0-based terminal cell; -1 when not known

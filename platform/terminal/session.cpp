@@ -6,8 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,13 +57,19 @@ struct Bytes {
     }
 };
 
-// All that a signal handler may touch, in one place; written before the handlers exist or,
-// for the resume bytes, with the handlers' signals blocked.
+// The bytes that take the terminal again after a stop, and those that give it back.
+struct ModeBytes {
+    Bytes resume, restore;
+};
+
+// All that a signal handler may touch, in one place; written before the handlers exist, or
+// the mode bytes as a new copy beside the one in use, published by one atomic store.
 struct HandlerState {
     int inFd = -1, outFd = -1;
     int wakePipe[2] = {-1, -1};
     termios saved{}, raw{};
-    Bytes restore, resume;
+    std::array<ModeBytes, 2> modeBytes;
+    std::atomic<uint8_t> modeBytesInUse{0};
     bool mouse = false, keys = false;  // the reported modes set
     // The window-size request that asks for the page's size, and the one that gives the
     // terminal's own back; empty where the terminal was large enough. Parts of resume and
@@ -72,6 +80,10 @@ struct HandlerState {
 };
 HandlerState state;
 Session session;  // what openSession found
+
+const ModeBytes& modeBytes() {
+    return state.modeBytes[state.modeBytesInUse.load(std::memory_order_acquire)];
+}
 
 // Every signal whose default ends the process (SIGPIPE aside, which is ignored): POSIX's, the
 // system's own where it has them, and the real-time ones where there are any.
@@ -140,7 +152,7 @@ void giveBack() {
     // Output stopped from outside (Ctrl+S before raw mode, another process) would hold the
     // restore bytes back for good.
     tcflow(state.outFd, TCOON);
-    writeBounded(state.restore.text, state.restore.length);
+    writeBounded(modeBytes().restore.text, modeBytes().restore.length);
     // At once, not after the output drains: a terminal that stopped reading never drains.
     tcsetattr(state.inFd, TCSANOW, &state.saved);
 }
@@ -190,7 +202,7 @@ void onResize(int) {
 void takeBack() {
     if (state.restored) return;
     tcsetattr(state.inFd, TCSADRAIN, &state.raw);
-    writeFromHandler(state.resume);
+    writeFromHandler(modeBytes().resume);
     state.redrawPending = 1;
     wake();
 }
@@ -263,21 +275,18 @@ bool isSet(const TerminalMode& mode) {
 // modes set now. Mouse reporting is switched off on the way out whether it was on or not; the
 // keyboard protocol's stack is popped only where it was pushed.
 void setModeBytes() {
-    Bytes resume, restore;
+    // A handler never sees half of the new bytes: they are written where it does not look.
+    const uint8_t unused = state.modeBytesInUse.load(std::memory_order_relaxed) ^ 1;
+    ModeBytes& bytes = state.modeBytes[unused];
+    bytes = ModeBytes{};
     for (const TerminalMode& mode : terminalModes)
-        if (isSet(mode)) resume.add(mode.set);
-    resume.add(state.sizeAsked.text, state.sizeAsked.length);
+        if (isSet(mode)) bytes.resume.add(mode.set);
+    bytes.resume.add(state.sizeAsked.text, state.sizeAsked.length);
     for (size_t i = std::size(terminalModes); i-- > 0;)
         if (isSet(terminalModes[i]) || terminalModes[i].when == Reported::mouse)
-            restore.add(terminalModes[i].reset);
-    restore.add(state.sizeBack.text, state.sizeBack.length);
-    // A handler never sees half of the new bytes.
-    sigset_t all, before;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
-    state.resume = resume;
-    state.restore = restore;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+            bytes.restore.add(terminalModes[i].reset);
+    bytes.restore.add(state.sizeBack.text, state.sizeBack.length);
+    state.modeBytesInUse.store(unused, std::memory_order_release);
 }
 
 // Sets the reported modes of the kind: the way out undoes them before the terminal has them.
@@ -294,14 +303,15 @@ void setReported(Reported kind) {
 
 const Session& openSession() {
     session.stdoutIsTerminal = isatty(STDOUT_FILENO) != 0;
-    if (isatty(STDIN_FILENO) != 0 && session.stdoutIsTerminal) {
+    // Standard input is a terminal where it has a terminal's modes.
+    if (session.stdoutIsTerminal && tcgetattr(STDIN_FILENO, &state.saved) == 0) {
         state.inFd = STDIN_FILENO;
         state.outFd = STDOUT_FILENO;
     } else {
         state.inFd = state.outFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (state.inFd < 0) noTerminal(std::strerror(errno));
+        if (tcgetattr(state.inFd, &state.saved) != 0) noTerminal(std::strerror(errno));
     }
-    if (tcgetattr(state.inFd, &state.saved) != 0) noTerminal(std::strerror(errno));
     if (pipe(state.wakePipe) != 0) noTerminal(std::strerror(errno));
     for (const int end : state.wakePipe) {
         fcntl(end, F_SETFD, FD_CLOEXEC);
@@ -320,7 +330,7 @@ void takeTerminal() {
     state.opened = true;
     installSignalHandlers();
     tcsetattr(state.inFd, TCSADRAIN, &state.raw);
-    writeAll(state.outFd, state.resume.text, state.resume.length);
+    writeAll(state.outFd, modeBytes().resume.text, modeBytes().resume.length);
 }
 
 void enableMouseReporting() {
