@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "data/codepages.h"
 #include "platform/console.h"
 
@@ -342,13 +346,6 @@ uint16_t cellAt(const uint8_t* row, int col) {
     return cell;
 }
 
-// The top bit of each 16-bit cell of the word set where the cell is not zero, the others
-// clear: no carry leaves a cell.
-uint64_t nonZeroCells(uint64_t word) {
-    constexpr uint64_t low15 = 0x7FFF7FFF7FFF7FFF;
-    return (((word & low15) + low15) | word) & ~low15;
-}
-
 // The page's cells are the PC's 16-bit words, glyph in the low byte, and this machine reads them
 // so: four cells are one 64-bit word.
 static_assert(std::endian::native == std::endian::little);
@@ -478,6 +475,30 @@ int firstSet(RowBits bits, int from) {
     return high != 0 ? 64 + std::countr_zero(high) : 128;
 }
 
+#ifdef __SSE2__
+// Sixteen cells a step: each cell's two bytes compared as one 16-bit lane, the lanes' results
+// packed to bytes and their top bits taken as one bit a cell.
+RowBits differingCells(const uint8_t* shown, const uint8_t* want) {
+    const auto differing = [&](int first) {
+        const auto lanes = [](const uint8_t* row, int cell) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * cell));
+        };
+        const __m128i same =
+            _mm_packs_epi16(_mm_cmpeq_epi16(lanes(shown, first), lanes(want, first)),
+                            _mm_cmpeq_epi16(lanes(shown, first + 8), lanes(want, first + 8)));
+        return uint64_t{~static_cast<uint32_t>(_mm_movemask_epi8(same)) & 0xFFFF};
+    };
+    return {differing(0) | differing(16) << 16 | differing(32) << 32 | differing(48) << 48,
+            differing(64)};
+}
+#else
+// The top bit of each 16-bit cell of the word set where the cell is not zero, the others
+// clear: no carry leaves a cell.
+uint64_t nonZeroCells(uint64_t word) {
+    constexpr uint64_t low15 = 0x7FFF7FFF7FFF7FFF;
+    return (((word & low15) + low15) | word) & ~low15;
+}
+
 // Bit c of the result set where cell 8k + c differs in a and b, c = 0..7.
 uint64_t differingOfEight(const uint8_t* a, const uint8_t* b, int k) {
     uint64_t a0, a1, b0, b1;
@@ -501,6 +522,7 @@ RowBits differingCells(const uint8_t* shown, const uint8_t* want) {
         bits.high |= differingOfEight(shown, want, k) << (8 * (k - 8));
     return bits;
 }
+#endif
 
 // A known row is written where it differs, a span running on over gaps of up to mergeGap
 // unchanged cells; an unknown row is written whole.
