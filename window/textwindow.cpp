@@ -39,6 +39,9 @@ void writeCells(uint8_t* cell, const char* glyphs, uint8_t fill, int count, uint
     int k = 0;
     if (glyphs == nullptr) {
         const uint64_t four = attributes | 0x0001000100010001 * uint64_t{fill};
+        const Bytes16 eight = {fill, attribute, fill, attribute, fill, attribute, fill, attribute,
+                               fill, attribute, fill, attribute, fill, attribute, fill, attribute};
+        for (; k + 8 <= count; k += 8) std::memcpy(cell + 2 * k, &eight, sizeof eight);
         for (; k + 4 <= count; k += 4) std::memcpy(cell + 2 * k, &four, sizeof four);
         for (; k < count; ++k) cell[2 * k] = fill, cell[2 * k + 1] = attribute;
         return;

@@ -53,6 +53,7 @@ void showPage() {
     screen.noticeShown = false;
     const FrameCursor cursor{console.cursorShape == CursorShape::normal, console.cursorCol,
                              console.cursorRow};
+    if (showsAlready(screen.shown, cursor, rowsWritten)) return;
     const Frame frame = nextFrame(screen.shown, textPage, cursor, rowsWritten);
     rowsWritten = 0;
     if (frameIsEmpty(frame)) return;

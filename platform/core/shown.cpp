@@ -34,6 +34,11 @@ void noteShift(ShownCopy& shown, const RowShift& shift) {
     shown.shifts.push_back(shift);
 }
 
+bool showsAlready(const ShownCopy& shown, const FrameCursor& cursor, uint32_t rowsToLook) {
+    return rowsToLook == 0 && shown.knownRows == allRows && shown.shifts.empty() &&
+           !shown.repaint && cursor == shown.cursor;
+}
+
 Frame nextFrame(const ShownCopy& shown, const uint8_t* page, const FrameCursor& cursor,
                 uint32_t rowsToLook) {
     Frame frame{page,         {},           ~shown.knownRows & allRows, shown.shifts, cursor,

@@ -30,6 +30,9 @@ void forgetShown(ShownCopy& shown);
 // Whole rows of the page moved: what the screen shows moves with them, so that the rows the
 // shift carried along need no second look; the rows it opens are not known.
 void noteShift(ShownCopy& shown, const RowShift& shift);
+// Whether the screen shows the page and cursor already, with no row to look at (none written
+// since): what a key that changes nothing costs.
+bool showsAlready(const ShownCopy& shown, const FrameCursor& cursor, uint32_t rowsToLook);
 // The frame that brings the screen to show page and cursor; empty where it shows them already.
 // Only the rows in rowsToLook (bit r for row r) and those the screen does not know are
 // compared: the others are as shown.

@@ -81,6 +81,8 @@ Arrived pumpInput(int64_t deadlineMs, Watched watched) {
     const int ready = poll(fds, watched.fd >= 0 ? 3 : 2, timeoutFor(deadlineMs));
     if (ready < 0 && errno != EINTR) endScreenLost();
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) drainWakePipe();
+    // One time for what came and what waited: the read takes no time worth telling.
+    const int64_t now = clockMs();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char bytes[4096];
         const ssize_t n = read(term.session.inFd, bytes, sizeof bytes);
@@ -88,10 +90,10 @@ Arrived pumpInput(int64_t deadlineMs, Watched watched) {
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) endScreenLost();
         term.decoder.codePage = adapterCodePage;
         if (n > 0)
-            decodeInput(term.decoder, std::string_view(bytes, static_cast<size_t>(n)), clockMs(),
+            decodeInput(term.decoder, std::string_view(bytes, static_cast<size_t>(n)), now,
                         decoded);
     }
-    expireInput(term.decoder, clockMs(), decoded);
+    expireInput(term.decoder, now, decoded);
     if (term.awaitingReplies)
         term.replies.insert(term.replies.end(), decoded.replies.begin(), decoded.replies.end());
     Arrived arrived;

@@ -318,25 +318,35 @@ void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift)
     const int bottom = screen.pageTop + shift.bottom - 1;
     const int count = shift.delta < 0 ? -shift.delta : shift.delta;
     if (count == 0 || count > bottom - top) return;
-    hideCursor(out, screen);
+    // The hide, a scroll region, the move and the delete or insert: short numbers each.
+    std::array<char, sizeof hideSequence + 3 * moveRoom> bytes;
+    char* at = bytes.data();
+    if (screen.cursorVisible != 0) {
+        at = std::copy_n(hideSequence, sizeof hideSequence - 1, at);
+        screen.cursorVisible = 0;
+    }
     // Lines deleted or inserted at a row move everything below it to the bottom of the
     // screen; only a shift that ends above the bottom needs a scroll region.
     const bool region = bottom != screen.rows - 1;
     if (region) {
-        out += "\x1b[";
-        appendNumber(out, top + 1);
-        out += ';';
-        appendNumber(out, bottom + 1);
-        out += 'r';
+        *at++ = '\x1b';
+        *at++ = '[';
+        at = putNumber(at, top + 1);
+        *at++ = ';';
+        at = putNumber(at, bottom + 1);
+        *at++ = 'r';
         screen.cursorCol = screen.cursorRow = -1;  // setting the region homes the cursor
     }
-    moveCursor(out, screen, 0, top);
-    out += "\x1b[";
-    if (count > 1) appendNumber(out, count);
-    out += shift.delta < 0 ? 'M' : 'L';
-    if (region) out += "\x1b[r";
+    at = putMove(at, screen, 0, top);
+    *at++ = '\x1b';
+    *at++ = '[';
+    if (count > 1) at = putNumber(at, count);
+    *at++ = shift.delta < 0 ? 'M' : 'L';
+    if (region) at = std::copy_n("\x1b[r", 3, at);
+    out.append(bytes.data(), static_cast<size_t>(at - bytes.data()));
     screen.cursorCol = screen.cursorRow = -1;
-    shiftMargins(screen, shift);
+    // A terminal as wide as the page has no margins to keep track of.
+    if (screen.cols != pageCols) shiftMargins(screen, shift);
 }
 
 // A cell of a row in the page's layout, glyph and attribute as one value to compare: one load.
@@ -412,14 +422,16 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
             at = putSgrChange(at, attribute, cell[1], options);
             attribute = cell[1];
         }
-        if (spanEnd - cell >= 18 && plainEight(cell, attribute)) {
+        // A picture's cells are mostly not plain text: one look at the first says so.
+        const bool plainFirst = cell[0] >= 0x20 && cell[0] < 0x7F;
+        if (plainFirst && spanEnd - cell >= 18 && plainEight(cell, attribute)) {
             const uint64_t glyphs = glyphsOfFour(cell) | uint64_t{glyphsOfFour(cell + 8)} << 32;
             std::memcpy(at, &glyphs, sizeof glyphs);
             at += sizeof glyphs;
             cell += 16;
             continue;
         }
-        if (spanEnd - cell >= 10 && plainFour(cell, attribute)) {
+        if (plainFirst && spanEnd - cell >= 10 && plainFour(cell, attribute)) {
             const uint32_t glyphs = glyphsOfFour(cell);
             std::memcpy(at, &glyphs, sizeof glyphs);
             at += sizeof glyphs;
@@ -431,8 +443,11 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
         at += utf8.size;
         const uint8_t* next = cell + 2;
         if (next < spanEnd && cellAt(next, 0) == cellAt(cell, 0)) {
-            // Runs are mostly the blanks that end a row: four cells a step.
+            // Runs are mostly the blanks that end a row: eight cells a step, then four.
             const uint64_t fourOfThem = 0x0001000100010001 * uint64_t{cellAt(cell, 0)};
+            while (spanEnd - next >= 16 && fourCells(next) == fourOfThem &&
+                   fourCells(next + 8) == fourOfThem)
+                next += 16;
             while (spanEnd - next >= 8 && fourCells(next) == fourOfThem) next += 8;
             while (next < spanEnd && cellAt(next, 0) == cellAt(cell, 0)) next += 2;
             const auto more = static_cast<int>(next - cell) / 2 - 1;

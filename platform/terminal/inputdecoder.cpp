@@ -333,6 +333,20 @@ size_t skipRest(InputDecoder& decoder, std::string_view bytes) {
 }  // namespace
 
 void decodeInput(InputDecoder& decoder, std::string_view bytes, int64_t nowMs, DecodedInput& out) {
+    // Most reads are one key alone: a cursor key as CSI or SS3 and a letter, an editing key as
+    // CSI, a digit and ~. They map at once, with nothing waiting or going on around them.
+    const bool alone = decoder.pending.empty() && !decoder.pasting &&
+                       decoder.skipping == InputDecoder::Skipping::nothing;
+    if (alone && bytes.size() == 3 && bytes[0] == esc && (bytes[1] == '[' || bytes[1] == 'O') &&
+        bytes[2] >= 'A' && bytes[2] <= 'Z' && bytes[2] != 'M' && bytes[2] != 'R') {
+        mapSequence(decoder, bytes[1] == '[' ? Form::csiLetter : Form::ss3Letter, bytes[2], out);
+        return;
+    }
+    if (alone && bytes.size() == 4 && bytes[0] == esc && bytes[1] == '[' && bytes[2] >= '1' &&
+        bytes[2] <= '9' && bytes[3] == '~') {
+        mapSequence(decoder, Form::tilde, bytes[2] - '0', out);
+        return;
+    }
     if (decoder.pasting && nowMs >= decoder.pasteBytesMs + pasteSilenceMs) decoder.pasting = false;
     const bool pastingBefore = decoder.pasting;
     const size_t keysBefore = out.keys.size();
