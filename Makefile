@@ -3,7 +3,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run arm64 windows web web-viewer test unit test-sanitize test-fresh deps lint tidy bench fuzz package clean
+# Every build of a commit gives the same bytes: what records a time (the Windows programs'
+# headers, the zip, the package) records the commit's.
+SOURCE_DATE_EPOCH ?= $(shell git -C $(CURDIR) log -1 --format=%ct 2>/dev/null)
+export SOURCE_DATE_EPOCH
+
+.PHONY: all run arm64 windows web web-viewer test unit test-sanitize test-fresh deps lint tidy bench fuzz package reproducible clean
 
 all: build/CMakeCache.txt
 	cmake --build --preset default -j $(JOBS)
@@ -99,6 +104,10 @@ fuzz:
 # The Debian package, in build/, with the ARM, Windows and web bases beside this machine's viewer.
 package: all arm64 windows web
 	cd build && cpack -G DEB
+
+# The package's files built again from the same sources in another folder: the same bytes.
+reproducible: package
+	tests/reproducible
 
 clean:
 	rm -rf build build-arm64 build-windows build-web build-sanitize build-release build-fuzz build-tidy

@@ -319,6 +319,67 @@ TEST_F(ToolTest, AStampedViewerDiffersFromItsBaseOnlyInTheRegion) {
     EXPECT_EQ(info.st_mode & 0777, 0755u);
 }
 
+// The build tree's docpack stamps the stripped release base, as docpack.html and docpack.exe
+// do: no debugging information and no path of the machine that built it.
+TEST_F(ToolTest, TheBuildTreesDocpackMakesReleaseViewers) {
+    ASSERT_EQ(docpack({file("doc.txt", "hello\n"), "-o", path("viewer")}).status, 0);
+    ASSERT_EQ(docpack({path("doc.txt"), "-o", path("release"), "--base", RELEASE_VIEWER}).status,
+              0);
+    const std::string made = readFile(path("viewer"));
+    EXPECT_TRUE(made == readFile(path("release")));
+    EXPECT_EQ(made.find(".debug_info"), std::string::npos);
+    const std::string sourceDir = std::filesystem::path(DATA_DIR).parent_path().string();
+    EXPECT_EQ(made.find(sourceDir), std::string::npos) << "the build's path " << sourceDir;
+}
+
+// An archive keeps a Linux viewer's run bit on its way to a reader: tar and unzip give back
+// the viewers that -o NAME and -o NAME.exe write, mode 755, the parts of a split all in one.
+TEST_F(ToolTest, ArchivesHoldTheViewersWithTheirRunBit) {
+    const std::string text = file("book.txt", "Field Notes\n\nThe heron came back at dusk.\n");
+    ASSERT_EQ(docpack({text, "-o", path("book")}).status, 0);
+    ASSERT_EQ(docpack({text, "-o", path("book.exe")}).status, 0);
+    ASSERT_EQ(docpack({text, "-o", path("book.tar.gz")}).status, 0);
+    ASSERT_EQ(docpack({text, "-o", path("book.zip")}).status, 0);
+    fs::create_directories(path("tar"));
+    fs::create_directories(path("zip"));
+    ASSERT_EQ(run({"tar", "-xzf", path("book.tar.gz"), "-C", path("tar")}).status, 0);
+    ASSERT_EQ(run({"unzip", "-q", path("book.zip"), "-d", path("zip")}).status, 0);
+    for (const auto& [unpacked, made] :
+         {std::pair{path("tar/book"), path("book")}, {path("zip/book.exe"), path("book.exe")}}) {
+        EXPECT_TRUE(readFile(unpacked) == readFile(made)) << unpacked;
+        struct stat info {};
+        stat(unpacked.c_str(), &info);
+        EXPECT_EQ(info.st_mode & 0777, 0755u) << unpacked;
+    }
+    // The same text makes the same archive.
+    ASSERT_EQ(docpack({text, "-o", path("again.tgz")}).status, 0);
+    EXPECT_EQ(run({"sh", "-c", "gzip -dc '" + path("again.tgz") + "' | tar -t"}).out, "again\n");
+    ASSERT_EQ(docpack({text, "-o", path("again.tar.gz")}).status, 0);
+    EXPECT_EQ(run({"sh", "-c", "gzip -dc '" + path("again.tar.gz") + "' | sha256sum"}).out,
+              run({"sh", "-c", "gzip -dc '" + path("again.tgz") + "' | sha256sum"}).out);
+
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + "\n";
+    const Ran split = docpack({file("long.txt", lines), "--split", "-o", path("long.tar.gz")});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_NE(split.err.find("viewers: long-1 to long-2 in " + path("long.tar.gz")),
+              std::string::npos)
+        << split.err;
+    EXPECT_EQ(run({"tar", "-tzf", path("long.tar.gz")}).out, "long-1\nlong-2\n");
+    EXPECT_FALSE(fs::exists(path("long-1")));
+
+    const Ran windowsTar = docpack({text, "--target=windows", "-o", path("w.tar.gz")});
+    EXPECT_EQ(windowsTar.status, 1);
+    EXPECT_EQ(windowsTar.err, "docpack: --target windows makes a Windows program, but " +
+                                  path("w.tar.gz") +
+                                  " names a gzip tar of a Linux program; name it for one of "
+                                  "them, or leave --target out\n");
+    const Ran webZip = docpack({text, "--target=web", "-o", path("w.zip")});
+    EXPECT_EQ(webZip.status, 1);
+    EXPECT_NE(webZip.err.find(" names a zip of a Windows program"), std::string::npos)
+        << webZip.err;
+}
+
 TEST_F(ToolTest, ABaseThatIsNoViewerIsRefused) {
     const std::string text = file("doc.txt", "hello\n");
     const std::string viewer = readFile(VIEWER);

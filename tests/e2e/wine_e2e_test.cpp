@@ -463,7 +463,7 @@ Ran docpackIn(const std::string& dir, bool windows, const std::string& arguments
 }  // namespace
 
 // docpack.exe finds the bases beside it and makes the bytes docpack makes on Linux, a title
-// page of the author's own included.
+// page of the author's own and the archives included.
 TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
     NEEDS_WINE();
     TempDir linuxDir, windowsDir;
@@ -483,6 +483,8 @@ TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
         std::string("notes.txt --target linux-x86_64 --base ") + VIEWER + " -o notes",
         "notes.txt --target linux-arm64 -o notes-arm64",
         "- --title Heron -o stdin.exe",
+        "notes.txt -o notes.zip",
+        "notes.txt -o notes.tar.gz",
     };
     for (const std::string& command : commands) {
         const Ran onLinux = docpackIn(linuxDir.path, false, command, text);
@@ -498,7 +500,7 @@ TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
     EXPECT_EQ(byPath.status, 0) << byPath.err;
     EXPECT_TRUE(readFile(windowsDir.path + "/path.exe") == readFile(linuxDir.path + "/notes.exe"));
     for (const char* made : {"notes.exe", "polish.exe", "polish.html", "notes.html", "notes",
-                             "notes-arm64", "stdin.exe"}) {
+                             "notes-arm64", "stdin.exe", "notes.zip", "notes.tar.gz"}) {
         const std::string want = readFile(linuxDir.path + "/" + made);
         EXPECT_FALSE(want.empty()) << made;
         EXPECT_TRUE(readFile(windowsDir.path + "/" + made) == want) << made << " differs";

@@ -114,14 +114,17 @@ test('a chosen text and a title make a viewer for every target, the Linux bytes 
   await page.keyboard.press('Enter');
   await waitUntil(async () => (await previewRows(page))[1]?.includes('% Read'), 'the preview\'s viewer');
 
-  const names = {'linux-x86_64': 'heron', 'linux-arm64': 'heron-arm64', windows: 'heron.exe', web: 'heron.html'};
+  const names = {'linux-x86_64': 'heron.tar.gz', 'linux-arm64': 'heron-arm64.tar.gz', windows: 'heron.exe',
+                 web: 'heron.html'};
   for (const [target, name] of Object.entries(names)) {
     const button = await page.$(`#downloads button[data-target="${target}"]`);
     const label = await button.evaluate(element => element.textContent);
     assert.ok(label.includes(target) && label.includes(name), `the ${target} button says ${label}`);
     await button.click();
     const file = await downloading.downloaded(name);
-    const made = path.join(work, `linux-${name}`);
+    // Under the same name: an archive holds the viewer by its name.
+    fs.mkdirSync(path.join(work, 'linux'), {recursive: true});
+    const made = path.join(work, 'linux', name);
     const linux = linuxDocpack([`--target=${target}`, `--base=${bases[target]}`, '-o', made, ...options,
                                 'heron.txt']);
     assert.equal(linux.status, 0, linux.stderr.toString());

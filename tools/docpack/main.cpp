@@ -17,6 +17,7 @@
 #include "data/documentregion.h"
 #include "platform/files.h"
 #include "platform/posixio.h"
+#include "tools/docpack/archives.h"
 #include "tools/docpack/codepagechoice.h"
 #include "tools/docpack/hostfiles.h"
 #include "tools/docpack/options.h"
@@ -313,19 +314,23 @@ std::string fallbackTitle(const Arguments& args) {
     return stem.empty() || stem == "-" ? "Untitled" : stem;
 }
 
-// The base that a target's viewer is made from, where docpack and the build put them: beside
-// docpack where its name is this target's alone (this machine's viewer, docviewer.exe,
-// docviewer.html), in a folder of the target's beside it (as the Windows zip has them), in
-// the package's folder for it, in the build tree's.
+// The base that a target's viewer is made from, where docpack and the build put them: in a
+// folder of the target's beside docpack (as the Windows zip has them), in the package's folder
+// for it, the release base of docpack's own build tree and of the target's, and beside docpack
+// where its name is this target's alone (this machine's viewer, docviewer.exe, docviewer.html).
+// A build tree's own docviewer beside its docpack carries debugging information and the
+// build's paths: the release base made from it comes first.
 std::string baseFor(const Target& target) {
     const std::filesystem::path here = programFile().parent_path();
     const std::filesystem::path file = pathOf(std::string(target.baseFile));
     const std::filesystem::path name = pathOf(std::string(target.name));
+    const bool native = &target == nativeTarget();
     std::vector<std::filesystem::path> places;
-    if (&target == nativeTarget() || !target.suffix.empty()) places.push_back(here / file);
     places.push_back(here / name / file);
     places.push_back(here / ".." / "lib" / "docviewer" / name / file);
+    if (native) places.push_back(here / "package" / file);
     places.push_back(here / ".." / pathOf(std::string(target.buildDir)) / file);
+    if (native || !target.suffix.empty()) places.push_back(here / file);
     for (const std::filesystem::path& place : places) {
         std::error_code error;
         if (std::filesystem::is_regular_file(place, error)) return utf8Of(place.lexically_normal());
@@ -342,15 +347,23 @@ std::string baseFor(const Target& target) {
 const Target* chosenTarget(const Arguments& args) {
     const Target* named = targetNamed(args.target);
     const Target* bySuffix = args.output == "-" ? nullptr : targetBySuffix(args.output);
+    const ArchiveKind archive = archiveKindOf(args.output);
     if (named != nullptr && named->format != (bySuffix ? bySuffix->format : ImageFormat::elf))
         fail("--target " + args.target + " makes " + std::string(named->kind) + ", but " +
              args.output +
-             (bySuffix ? " names " + std::string(bySuffix->kind)
-                       : " has no " + std::string(named->suffix) + " at its end") +
+             (archive == ArchiveKind::zip     ? " names a zip of a Windows program"
+              : archive == ArchiveKind::tarGz ? " names a gzip tar of a Linux program"
+              : bySuffix                      ? " names " + std::string(bySuffix->kind)
+                         : " has no " + std::string(named->suffix) + " at its end") +
              "; name it for one of them, or leave --target out");
     if (named != nullptr) return named;
     if (bySuffix != nullptr) return bySuffix;
-    return args.base.empty() ? nativeTarget() : nullptr;
+    // A gzip tar is how Linux programs travel, wherever docpack runs: this machine's where it
+    // is one, else the PC's.
+    const Target* native = nativeTarget();
+    if (archive == ArchiveKind::tarGz && (native == nullptr || native->format != ImageFormat::elf))
+        return targetNamed("linux-x86_64");
+    return args.base.empty() ? native : nullptr;
 }
 
 // A viewer named as a document (notes.pdf) would be opened as one, and fail.
@@ -393,9 +406,10 @@ struct Inputs {
     }
 };
 
-// A viewer written to standard output, or to a file put in place whole, readable and
-// executable by whoever may read it.
-void writeViewer(const std::string& path, const std::vector<uint8_t>& bytes, unsigned newMode) {
+// A viewer (or an archive of viewers) written to standard output, or to a file put in place
+// whole; a viewer readable and executable by whoever may read it.
+void writeViewer(const std::string& path, const std::vector<uint8_t>& bytes, unsigned newMode,
+                 bool runnable = true) {
     if (path == "-") {
         if (standardOutputIsTerminal())
             fail("standard output is a terminal: a viewer is no text to show there");
@@ -406,7 +420,7 @@ void writeViewer(const std::string& path, const std::vector<uint8_t>& bytes, uns
     if (const std::string unsafe = unsafeLinkOnTheWay(path); !unsafe.empty()) fail(unsafe);
     ReplacingFile file;
     if (!beginReplacing(file, path.c_str(), newMode)) fail(file.problem);
-    makeRunnable(file.fd);
+    if (runnable) makeRunnable(file.fd);
     writeToFile(file, reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!finishReplacing(file)) fail("cannot write " + path + ": " + std::strerror(errno));
 }
@@ -448,20 +462,39 @@ void pack(const Arguments& args) {
     if (choice.page != CodePage::cp437)
         std::cerr << "docpack: " << shownName(args.input) << ": " << choiceText(args, choice)
                   << "\n";
+    // An archive holds the viewers under its own name less its suffix, a Windows one's with .exe:
+    // book.tar.gz holds book, or book-1, book-2, ... for the parts of a split.
+    const ArchiveKind archive = archiveKindOf(args.output);
+    const std::string viewerName =
+        archive == ArchiveKind::none
+            ? args.output
+            : utf8Of(pathOf(withoutArchiveSuffix(args.output)).filename()) +
+                  (archive == ArchiveKind::zip ? ".exe" : "");
     std::vector<std::string> names;
     // A text that fits one viewer is one viewer, under its own name, --split or not.
     for (size_t i = 0; i < plans->size(); ++i)
-        names.push_back(plans->size() == 1 ? args.output : partName(args.output, i + 1));
+        names.push_back(plans->size() == 1 ? viewerName : partName(viewerName, i + 1));
     if (plans->size() > 1 && args.output == "-")
         fail("--split writes files: -o - gives it no names to write them under");
-    for (const std::string& name : names) inputs.refuseAsOutput(name);
-    for (size_t i = 0; i < plans->size(); ++i)
-        writeViewer(names[i], stampViewer(viewer, (*plans)[i]), modeOf(base));
+    if (archive == ArchiveKind::none) {
+        for (const std::string& name : names) inputs.refuseAsOutput(name);
+        for (size_t i = 0; i < plans->size(); ++i)
+            writeViewer(names[i], stampViewer(viewer, (*plans)[i]), modeOf(base));
+    } else {
+        std::vector<ArchiveMember> members;
+        for (size_t i = 0; i < plans->size(); ++i)
+            members.push_back({names[i], stampViewer(viewer, (*plans)[i]), true});
+        writeViewer(args.output,
+                    archive == ArchiveKind::zip ? zipOf(members, archiveTime)
+                                                : gzipTarOf(members, archiveTime),
+                    0666, false);
+    }
+    const std::string in = archive == ArchiveKind::none ? "" : " in " + args.output;
     if (args.options.split && names.size() == 1)
-        std::cerr << "docpack: the text fits one viewer: " << names.front() << "\n";
+        std::cerr << "docpack: the text fits one viewer: " << names.front() << in << "\n";
     else if (args.options.split)
         std::cerr << "docpack: " << withThousands(names.size()) << " viewers: " << names.front()
-                  << " to " << names.back() << "\n";
+                  << " to " << names.back() << in << "\n";
 }
 
 void describePicture(const char* what, const GivenPicture& given,

@@ -7,9 +7,9 @@
 namespace {
 
 constexpr Target targets[] = {
-    {"linux-x86_64", ImageFormat::elf, "docviewer", "build", "", "a Linux program",
+    {"linux-x86_64", ImageFormat::elf, "docviewer", "build/package", "", "a Linux program",
      "make builds it; the Debian package and the Windows zip carry it"},
-    {"linux-arm64", ImageFormat::elf, "docviewer", "build-arm64", "", "a Linux program",
+    {"linux-arm64", ImageFormat::elf, "docviewer", "build-arm64/package", "", "a Linux program",
      "make arm64 builds it; the Debian package and the Windows zip carry it"},
     {"windows", ImageFormat::pe, "docviewer.exe", "build-windows", ".exe", "a Windows program",
      "make windows builds it; the Debian package and the Windows zip carry it"},
@@ -35,7 +35,9 @@ const Target* targetNamed(std::string_view name) {
 }
 
 const Target* targetBySuffix(std::string_view fileName) {
-    if (endsWithIgnoringCase(fileName, ".exe")) return targetNamed("windows");
+    // A zip is how Windows programs travel.
+    if (endsWithIgnoringCase(fileName, ".exe") || endsWithIgnoringCase(fileName, ".zip"))
+        return targetNamed("windows");
     if (endsWithIgnoringCase(fileName, ".html") || endsWithIgnoringCase(fileName, ".htm"))
         return targetNamed("web");
     return nullptr;

@@ -11,15 +11,16 @@ struct Target {
     std::string_view name;  // as --target and a viewer's picture region name it
     ImageFormat format;
     std::string_view baseFile;  // the base viewer's file name
-    std::string_view buildDir;  // the build tree's folder that holds it
+    std::string_view buildDir;  // the build tree's folder that holds its release base
     std::string_view suffix;    // what its viewers' names end with ("" for Linux)
     std::string_view kind;      // for messages: "a Linux program", "a web page", ...
     std::string_view madeBy;    // for a missing base: what builds or carries it
 };
 
 const Target* targetNamed(std::string_view name);
-// The target a viewer's name calls for by its suffix (.exe, .html, .htm, in any case): the
-// Windows or the web one, or nothing for a name without one of these.
+// The target a viewer's name calls for by its suffix (.exe or .zip, .html or .htm, in any
+// case): the Windows or the web one, or nothing for a name without one of these (a Linux
+// program, or its .tar.gz).
 const Target* targetBySuffix(std::string_view fileName);
 // The machine docpack runs on, when a viewer is built for it.
 const Target* nativeTarget();
