@@ -296,3 +296,29 @@ TEST(Authoring, ALargeTextIsSplitIntoViewersThatTogetherGiveItBack) {
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].size(), (maxBlobSize - 6) / 6);  // a line of "x" takes 6 bytes
 }
+
+// A heading near the end of what fits begins the next part: a short line between empty lines,
+// or a line with its rule; a paragraph's end is cut after as before.
+TEST(Authoring, ASplitCutsBeforeAHeadingNotAfterIt) {
+    const size_t full = (maxBlobSize - 6) / 6;  // lines of "x" that fit a viewer
+    const std::vector<std::vector<std::string>> headings = {{"", "CHAPTER TWO", ""},
+                                                            {"", "Chapter two", "===========", ""},
+                                                            {"", "Part two", "--------", ""}};
+    for (const std::vector<std::string>& heading : headings) {
+        std::vector<std::string> lines(full - 10, "x");
+        lines.insert(lines.end(), heading.begin(), heading.end());
+        lines.insert(lines.end(), 100, "x");
+        const auto parts = splitLines(lines);
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts[1].front(), heading[1]) << heading[1];
+        EXPECT_EQ(parts[0].back(), "") << heading[1];
+    }
+    // A long line between empty lines is a paragraph: the cut stays after its empty line.
+    std::vector<std::string> lines(full - 30, "x");
+    const std::string paragraph(70, 'p');
+    lines.insert(lines.end(), {"", paragraph, ""});
+    lines.insert(lines.end(), 100, "x");
+    const auto parts = splitLines(lines);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].end()[-2], paragraph);
+}

@@ -5,6 +5,8 @@
 #include <vector>
 
 // The parts, each as many lines as fit a viewer, cut after an empty line where one is near
-// the end of what fits (in its last quarter), else after the last line that fits. Together
-// they are the lines again, in order.
+// the end of what fits (in its last quarter), else after the last line that fits; a heading
+// there (a short line alone between empty lines, or a line with a rule of = or - under it)
+// begins the next part instead of ending this one. Together they are the lines again, in
+// order.
 std::vector<std::vector<std::string>> splitLines(const std::vector<std::string>& lines);
