@@ -60,6 +60,10 @@ constexpr std::array<WordPlace, wordCount> wordPlaces = {{
     {"by-line", "the title page's by-line, %s the author", 76, 0, Fill::asIs, false, true, "by %s"},
     {"farewell", "the farewell made for the text, %s the title", 80, 0, Fill::asIs, true, true,
      "|07Thank you for reading |15%s|07."},
+    {"continued-in", "a part of a split text: its closing picture and farewell, %s the next part",
+     56, 0, Fill::asIs, false, true, "Continued in %s"},
+    {"last-part", "the last part of a split text: its closing picture", 56, 0, Fill::asIs, false,
+     false, "This is the last part."},
 }};
 
 std::array<const char*, wordCount> viewerWords = [] {

@@ -37,8 +37,10 @@ enum class Word : uint8_t {
     madeWith,
     byLine,
     farewell,
+    continuedIn,
+    lastPart,
 };
-inline constexpr size_t wordCount = static_cast<size_t>(Word::farewell) + 1;
+inline constexpr size_t wordCount = static_cast<size_t>(Word::lastPart) + 1;
 
 // How an author's text shorter than its place fills it: as it is (the place's own code centres
 // or clears around it), with spaces after it, or centred between spaces.

@@ -250,7 +250,7 @@ TEST(Authoring, TitlePagesOfEveryKindAreComposed) {
         authoring.title = c.title;
         authoring.author = c.author;
         std::string problem, told;
-        const auto plans = planViewers(document, authoring, "fallback", false, problem, told);
+        const auto plans = planViewers(document, authoring, "fallback", false, "", problem, told);
         ASSERT_TRUE(plans) << problem;
         std::array<uint8_t, 4000> page{};
         for (size_t i = 0; i < page.size(); i += 2) page[i] = ' ', page[i + 1] = 0x07;
@@ -276,7 +276,7 @@ TEST(Authoring, ALargeTextIsSplitIntoViewersThatTogetherGiveItBack) {
     ASSERT_EQ(document.problemCount, 0u);
     const auto plans = [&] {
         std::string problem, told;
-        return *planViewers(document, Authoring{}, "fallback", true, problem, told);
+        return *planViewers(document, Authoring{}, "fallback", true, "book.exe", problem, told);
     }();
     ASSERT_GE(plans.size(), 3u);
     std::vector<std::string> together;
@@ -288,6 +288,23 @@ TEST(Authoring, ALargeTextIsSplitIntoViewersThatTogetherGiveItBack) {
             EXPECT_EQ(plans[i].lines.back(), "") << i;
         }
         together.insert(together.end(), plans[i].lines.begin(), plans[i].lines.end());
+        // Each part leads on to the next, by the name its reader finds it under, in its
+        // closing picture and its farewell; the last says it is the last.
+        std::array<uint8_t, 4000> closing{};
+        const std::vector<uint8_t>& packed = plans[i].pictures.closing;
+        decodeScreenImage(packed.data(), closing.data(), static_cast<uint16_t>(packed.size()));
+        std::string row15;
+        for (int col = 0; col < 80; ++col) row15 += static_cast<char>(closing[2 * (14 * 80 + col)]);
+        const std::string onward = i + 1 < plans.size()
+                                       ? "Continued in book-" + std::to_string(i + 2) + ".exe"
+                                       : "This is the last part.";
+        EXPECT_NE(row15.find(onward), std::string::npos) << row15;
+        EXPECT_EQ(plans[i].pictures.farewell.find("Continued in") != std::string::npos,
+                  i + 1 < plans.size())
+            << plans[i].pictures.farewell;
+        if (i + 1 < plans.size()) {
+            EXPECT_NE(plans[i].pictures.farewell.find(onward), std::string::npos);
+        }
     }
     EXPECT_EQ(together, document.lines);
     // Where no empty line is near, the cut comes where the part is full.

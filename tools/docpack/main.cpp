@@ -425,13 +425,6 @@ void writeViewer(const std::string& path, const std::vector<uint8_t>& bytes, uns
     if (!finishReplacing(file)) fail("cannot write " + path + ": " + std::strerror(errno));
 }
 
-// NAME-1, NAME-2, ... with NAME's suffix kept: book-1.html.
-std::string partName(const std::string& output, size_t part) {
-    const std::filesystem::path path = pathOf(output);
-    const std::string suffix = path.has_stem() ? utf8Of(path.extension()) : "";
-    return output.substr(0, output.size() - suffix.size()) + "-" + std::to_string(part) + suffix;
-}
-
 void pack(const Arguments& args) {
     const Target* target = chosenTarget(args);
     if (args.base.empty() && target == nullptr)
@@ -450,9 +443,19 @@ void pack(const Arguments& args) {
     const Authoring authoring = authoringOf(args, work, choice.page);
     const ConvertedDocument text = documentOf(args, work.text, choice.page);
     const ViewerImage viewer = readViewer(base, target);
+    // An archive holds the viewers under its own name less its suffix, a Windows one's with .exe:
+    // book.tar.gz holds book, or book-1, book-2, ... for the parts of a split.
+    const ArchiveKind archive = archiveKindOf(args.output);
+    const std::string viewerName =
+        archive == ArchiveKind::none
+            ? args.output
+            : utf8Of(pathOf(withoutArchiveSuffix(args.output)).filename()) +
+                  (archive == ArchiveKind::zip ? ".exe" : "");
+    // A part names the next as its reader finds it: beside it, without the folders.
+    const std::string readersName = args.output == "-" ? "" : utf8Of(pathOf(viewerName).filename());
     std::string problem, told;
-    const auto plans =
-        planViewers(text, authoring, fallbackTitle(args), args.options.split, problem, told);
+    const auto plans = planViewers(text, authoring, fallbackTitle(args), args.options.split,
+                                   readersName, problem, told);
     if (!plans) fail(problem);
     std::cerr << told;
     if (!args.title && text.titleSkippedLines)
@@ -462,14 +465,6 @@ void pack(const Arguments& args) {
     if (choice.page != CodePage::cp437)
         std::cerr << "docpack: " << shownName(args.input) << ": " << choiceText(args, choice)
                   << "\n";
-    // An archive holds the viewers under its own name less its suffix, a Windows one's with .exe:
-    // book.tar.gz holds book, or book-1, book-2, ... for the parts of a split.
-    const ArchiveKind archive = archiveKindOf(args.output);
-    const std::string viewerName =
-        archive == ArchiveKind::none
-            ? args.output
-            : utf8Of(pathOf(withoutArchiveSuffix(args.output)).filename()) +
-                  (archive == ArchiveKind::zip ? ".exe" : "");
     std::vector<std::string> names;
     // A text that fits one viewer is one viewer, under its own name, --split or not.
     for (size_t i = 0; i < plans->size(); ++i)
@@ -526,7 +521,7 @@ void check(const Arguments& args) {
     const std::vector<std::string>& lines = text.lines;
     std::string problem, told;
     const auto plans =
-        planViewers(text, authoring, fallbackTitle(args), args.options.split, problem, told);
+        planViewers(text, authoring, fallbackTitle(args), args.options.split, "", problem, told);
     if (!plans) fail(problem);
     std::cerr << told;
     size_t empty = 0, longest = 0, longestAt = 0;

@@ -46,9 +46,21 @@ std::optional<std::string> oneLine(const std::string& utf8, const char* option, 
 
 }  // namespace
 
+std::string partName(std::string_view viewerName, size_t part) {
+    const size_t slash = viewerName.find_last_of("/\\");
+    const size_t dot = viewerName.find_last_of('.');
+    // A suffix follows a name of its own: .profile has none.
+    const bool hasSuffix =
+        dot != std::string_view::npos && dot > (slash == std::string_view::npos ? 0 : slash + 1);
+    const size_t end = hasSuffix ? dot : viewerName.size();
+    return std::string(viewerName.substr(0, end)) + "-" + std::to_string(part) +
+           std::string(viewerName.substr(end));
+}
+
 std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text,
                                                    const Authoring& authoring,
                                                    std::string_view fallbackTitle, bool split,
+                                                   std::string_view viewerName,
                                                    std::string& problem, std::string& told) {
     const std::vector<std::string>& lines = text.lines;
     const CodePage page = text.codePage;
@@ -98,7 +110,17 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
                                                       : " (" + std::to_string(i + 1) + " of " +
                                                             std::to_string(parts.size()) + ")";
         const std::string partTitle = *title + ofParts;
-        TitlePage made = makeTitlePage(partTitle, *author, words, page);
+        // Where the text goes on, in the page: the next part's name, its letters stood in for.
+        std::string onward;
+        const bool continues = i + 1 < parts.size();
+        if (parts.size() > 1 && !viewerName.empty()) {
+            std::string unused, untold;
+            const std::optional<std::string> next =
+                oneLine(partName(viewerName, i + 2), "a part's name", page, unused, untold);
+            onward = continues ? filledPattern(wordOf(words, Word::continuedIn), next.value_or(""))
+                               : std::string(wordOf(words, Word::lastPart));
+        }
+        TitlePage made = makeTitlePage(partTitle, *author, words, page, onward, continues);
         if (authoring.menu) {
             made.menu = *authoring.menu;
             if (authoring.menuGetsChoices) drawMenuChoices(made.menu, words);

@@ -35,14 +35,20 @@ struct ViewerPlan {
     ViewerPictures pictures;
 };
 
+// The name of a split text's part: NAME-1, NAME-2, ... with NAME's suffix kept: book-1.html.
+std::string partName(std::string_view viewerName, size_t part);
+
 // The viewers of the text, in its code page: one, or with split one for each part, titled
-// "TITLE (1 of N)". The title is the author's, else the text's first line, else fallbackTitle.
+// "TITLE (1 of N)", whose closing picture and farewell made for it name the next part (by
+// partName of viewerName, the file a reader opens; nothing where it is empty) or say that it is
+// the last. The title is the author's, else the text's first line, else fallbackTitle.
 // Nothing, with problem saying what is wrong (in words after "--title: " and the like), when
 // what the author gave cannot be carried; told gets what stood in for what in the title and
 // the by-line, as the text's report tells it.
 std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text,
                                                    const Authoring& authoring,
                                                    std::string_view fallbackTitle, bool split,
+                                                   std::string_view viewerName,
                                                    std::string& problem, std::string& told);
 
 // The base with the plan stamped into it, as the bytes of a viewer's file.

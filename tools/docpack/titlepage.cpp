@@ -236,7 +236,7 @@ Picture menuPicture(std::string_view title, std::string_view author,
 
 // A dialog box of the DOS kind: a white double frame on blue, with its shadow on the black.
 Picture closingPicture(std::string_view title, std::string_view author,
-                       const std::vector<std::string>& words) {
+                       const std::vector<std::string>& words, std::string_view onward) {
     Canvas canvas;
     constexpr int top = 6, bottom = 18, left = 10, right = 71;
     constexpr int frame = 0x1F, inside = 0x10;
@@ -255,28 +255,39 @@ Picture closingPicture(std::string_view title, std::string_view author,
                       inside | titleColour);
     const std::string by = byLine(author, wordOf(words, Word::byLine));
     if (!by.empty()) canvas.centre(13, fitted(by, 56), inside | byLineColour);
+    if (!onward.empty()) canvas.centre(15, fitted(onward, 56), inside | titleColour);
     canvas.centre(16, wordOf(words, Word::madeWith), inside | ruleColour);
     return canvas.picture;
 }
 
-// The farewell's pattern with the title in it, cut to what the line leaves it.
-std::string farewellLine(std::string_view title, std::string_view pattern) {
-    const size_t at = pattern.find("%s");
-    std::string rest(pattern);
-    rest.erase(at, 2);
-    std::string shown = fitted(title, static_cast<size_t>(80 - shownLength(rest, true)));
-    // A | begins a colour code in a coded line: the title shows the box-drawing one instead.
-    for (char& ch : shown)
+// Text for a coded line: a | would begin a colour code there, and shows as the box-drawing one.
+std::string uncoded(std::string text) {
+    for (char& ch : text)
         if (ch == '|') ch = '\xB3';
-    return std::string(pattern.substr(0, at)) + shown + std::string(pattern.substr(at + 2));
+    return text;
+}
+
+// The farewell's pattern with the title in it, then more where the line has room for it beside
+// a title of twenty characters; the title cut to what the line leaves it.
+std::string farewellLine(std::string_view title, std::string_view pattern, std::string_view more) {
+    const size_t at = pattern.find("%s");
+    std::string line(pattern);
+    if (!more.empty() && shownLength(line, true) - 2 + 1 + static_cast<int>(more.size()) <= 60)
+        line += " " + uncoded(std::string(more));
+    std::string rest = line;
+    rest.erase(at, 2);
+    const std::string shown =
+        uncoded(fitted(title, static_cast<size_t>(80 - shownLength(rest, true))));
+    return line.substr(0, at) + shown + line.substr(at + 2);
 }
 
 }  // namespace
 
 TitlePage makeTitlePage(std::string_view title, std::string_view author,
-                        const std::vector<std::string>& words, CodePage page) {
-    return {menuPicture(title, author, words, page), closingPicture(title, author, words),
-            farewellLine(title, wordOf(words, Word::farewell))};
+                        const std::vector<std::string>& words, CodePage page,
+                        std::string_view onward, bool continues) {
+    return {menuPicture(title, author, words, page), closingPicture(title, author, words, onward),
+            farewellLine(title, wordOf(words, Word::farewell), continues ? onward : "")};
 }
 
 void drawMenuChoices(Picture& menu, const std::vector<std::string>& words) {

@@ -18,8 +18,12 @@ struct TitlePage {
 // title and author in the viewer's code page, page; an empty author gives no by-line. Every glyph
 // of the page's own (rules, frame, shades, blocks) is one that every code page has, at the same
 // byte. Its words are the viewer's (tools/docpack/words.h): the author's, or the English ones.
+// A part of a split text says in its closing picture where the text goes on (onward: "Continued
+// in book-2", or that it is the last part), and a part that others follow in its farewell too
+// (continues).
 TitlePage makeTitlePage(std::string_view title, std::string_view author,
-                        const std::vector<std::string>& words, CodePage page);
+                        const std::vector<std::string>& words, CodePage page,
+                        std::string_view onward = "", bool continues = false);
 
 // The menu's two choices as a choice that is not selected, in columns 27 to 54 of rows 17 and 18,
 // where the menu paints its selection.

@@ -123,9 +123,10 @@ WordsSource parseWords(std::string_view text) {
 std::string wordsSourceText(const std::vector<std::string>& words, CodePage page) {
     std::string out =
         "# The viewer's own words, one place a line: its name, the most characters the place\n"
-        "# shows, and its text between quotes. %s stands for the title or the author where a\n"
-        "# place has one; colour codes (| and two digits) work where the text has them. A place\n"
-        "# left out keeps its English text. Give them back with docpack --words-from.\n";
+        "# shows, and its text between quotes. %s stands for the title, the author or the next\n"
+        "# part's name where a place has one; colour codes (| and two digits) work where the text\n"
+        "# has them. A place left out keeps its English text. Give them back with docpack\n"
+        "# --words-from.\n";
     for (size_t i = 0; i < wordCount; ++i) {
         const WordPlace& place = wordPlaces[i];
         out += "\n# " + std::string(place.where) + "\n" + std::string(place.name) + " " +
@@ -171,7 +172,10 @@ std::optional<std::vector<std::string>> wordsForViewer(const WordsSource& source
         if (place.pattern && patterns != 1) {
             problem = where(file, line, 1) + std::string(place.name) +
                       " holds %s once, where the " +
-                      (static_cast<Word>(i) == Word::byLine ? "author" : "title") + " goes";
+                      (static_cast<Word>(i) == Word::byLine        ? "author"
+                       : static_cast<Word>(i) == Word::continuedIn ? "next part's name"
+                                                                   : "title") +
+                      " goes";
             return std::nullopt;
         }
         std::string withoutPattern = text;
@@ -216,4 +220,11 @@ std::optional<std::vector<std::string>> wordsForViewer(const WordsSource& source
 std::string_view wordOf(const std::vector<std::string>& words, Word word) {
     return words.empty() ? std::string_view(placeOf(word).english)
                          : std::string_view(words[static_cast<size_t>(word)]);
+}
+
+std::string filledPattern(std::string_view pattern, std::string_view value) {
+    const size_t at = pattern.find("%s");
+    if (at == std::string_view::npos) return std::string(pattern);
+    return std::string(pattern.substr(0, at)) + std::string(value) +
+           std::string(pattern.substr(at + 2));
 }

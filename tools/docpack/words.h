@@ -40,3 +40,5 @@ int shownLength(std::string_view text, bool coded);
 
 // A word of the viewer: the author's (in the page) or the English one.
 std::string_view wordOf(const std::vector<std::string>& words, Word word);
+// A pattern's text with value where its %s is.
+std::string filledPattern(std::string_view pattern, std::string_view value);
