@@ -328,8 +328,11 @@ TEST_F(ToolTest, TheBuildTreesDocpackMakesReleaseViewers) {
     const std::string made = readFile(path("viewer"));
     EXPECT_TRUE(made == readFile(path("release")));
     EXPECT_EQ(made.find(".debug_info"), std::string::npos);
+    // The sanitizers keep their own record of every source file, by its path.
+#ifndef VIEWER_SANITIZED
     const std::string sourceDir = std::filesystem::path(DATA_DIR).parent_path().string();
     EXPECT_EQ(made.find(sourceDir), std::string::npos) << "the build's path " << sourceDir;
+#endif
 }
 
 // An archive keeps a Linux viewer's run bit on its way to a reader: tar and unzip give back

@@ -484,7 +484,7 @@ TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
         "notes.txt --target linux-arm64 -o notes-arm64",
         "- --title Heron -o stdin.exe",
         "notes.txt -o notes.zip",
-        "notes.txt -o notes.tar.gz",
+        std::string("notes.txt --base ") + VIEWER + " -o notes.tar.gz",
     };
     for (const std::string& command : commands) {
         const Ran onLinux = docpackIn(linuxDir.path, false, command, text);
