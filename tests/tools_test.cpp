@@ -383,6 +383,41 @@ TEST_F(ToolTest, ArchivesHoldTheViewersWithTheirRunBit) {
         << webZip.err;
 }
 
+// A Windows viewer is signed after docpack made it, as the README tells: osslsigncode signs it
+// with a throw-away certificate and verifies it; docpack still reads it, and refuses it as a
+// base, since stamping would break the signature.
+TEST_F(ToolTest, AViewerSignedAfterwardsVerifiesAndIsNoBase) {
+    const std::string text = file("notes.txt", "Field Notes\n\nThe heron came back.\n");
+    ASSERT_EQ(docpack({text, "-o", path("notes.exe")}).status, 0);
+    const Ran certificate =
+        run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("key.pem"),
+             "-out", path("cert.pem"), "-days", "1", "-subj", "/CN=docviewer test"});
+    ASSERT_EQ(certificate.status, 0) << certificate.err;
+    const Ran sign =
+        run({"osslsigncode", "sign", "-certs", path("cert.pem"), "-key", path("key.pem"), "-n",
+             "Field Notes", "-in", path("notes.exe"), "-out", path("signed.exe")});
+    ASSERT_EQ(sign.status, 0) << sign.out << sign.err;
+    const Ran verify =
+        run({"osslsigncode", "verify", "-CAfile", path("cert.pem"), "-in", path("signed.exe")});
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+    // The verification looks at the program: one byte changed fails it.
+    std::string changed = readFile(path("signed.exe"));
+    changed[changed.size() / 2] ^= 1;
+    std::ofstream(path("changed.exe"), std::ios::binary) << changed;
+    EXPECT_NE(
+        run({"osslsigncode", "verify", "-CAfile", path("cert.pem"), "-in", path("changed.exe")})
+            .status,
+        0);
+    EXPECT_EQ(docpack({"--extract", path("signed.exe")}).out, readFile(text));
+    const Ran asBase = docpack({text, "--base", path("signed.exe"), "-o", path("again.exe")});
+    EXPECT_EQ(asBase.status, 1);
+    EXPECT_EQ(asBase.err, "docpack: " + path("signed.exe") +
+                              " is signed, and stamping the text into it would break its "
+                              "signature; give the unsigned base, and sign the viewer docpack "
+                              "makes\n");
+    EXPECT_FALSE(fs::exists(path("again.exe")));
+}
+
 TEST_F(ToolTest, ABaseThatIsNoViewerIsRefused) {
     const std::string text = file("doc.txt", "hello\n");
     const std::string viewer = readFile(VIEWER);

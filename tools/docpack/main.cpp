@@ -443,6 +443,10 @@ void pack(const Arguments& args) {
     const Authoring authoring = authoringOf(args, work, choice.page);
     const ConvertedDocument text = documentOf(args, work.text, choice.page);
     const ViewerImage viewer = readViewer(base, target);
+    if (carriesSignature(viewer))
+        fail(shownName(base) +
+             " is signed, and stamping the text into it would break its signature; give the "
+             "unsigned base, and sign the viewer docpack makes");
     // An archive holds the viewers under its own name less its suffix, a Windows one's with .exe:
     // book.tar.gz holds book, or book-1, book-2, ... for the parts of a split.
     const ArchiveKind archive = archiveKindOf(args.output);

@@ -256,6 +256,19 @@ std::optional<ViewerImage> openViewer(std::vector<uint8_t> file, std::string& pr
     return viewer;
 }
 
+bool carriesSignature(const ViewerImage& viewer) {
+    const std::vector<uint8_t>& file = viewer.bytes;
+    if (viewer.page || formatOf(file) != ImageFormat::pe) return false;
+    // The certificate table is the fifth data directory, after 96 bytes of a PE32 optional
+    // header and 112 of a PE32+ one; the headers were checked when the viewer was opened.
+    const uint64_t optional = little(file, 0x3C, 4) + 24;
+    const bool plus = little(file, optional, 2) == 0x20B;
+    const uint64_t directories = optional + (plus ? 112 : 96);
+    const uint64_t count = little(file, optional + (plus ? 108 : 92), 4);
+    if (count <= 4 || !within(file.size(), directories + 4 * 8, 1, 8)) return false;
+    return little(file, directories + 4 * 8 + 4, 4) != 0;
+}
+
 void sealViewer(ViewerImage& viewer) {
     for (size_t i = 0; i < sealSize; ++i)
         viewer.bytes[viewer.pictureRegion + sealOffset + i] =

@@ -38,6 +38,9 @@ std::string_view formatKind(ImageFormat format);
 // The viewer in a file's bytes; nothing, with problem saying why, when they are not a whole
 // viewer ("not a viewer: ..." when they are no viewer at all).
 std::optional<ViewerImage> openViewer(std::vector<uint8_t> file, std::string& problem);
+// Whether the viewer is a Windows program that carries an Authenticode signature (a certificate
+// table): one over the program as it is, which stamping would break.
+bool carriesSignature(const ViewerImage& viewer);
 // The file's bytes again, with the regions as stamped; a page gets the words of its own.
 std::vector<uint8_t> viewerFile(const ViewerImage& viewer, const PageWords& words);
 // Writes the viewer's seal into its picture region, as the build does once a base is linked.

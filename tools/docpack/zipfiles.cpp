@@ -1,6 +1,7 @@
 // docviewer-zip: the Windows zip of the build, written as docpack writes its zips: the members
 // in the order given, each with its mode's run bit and the sources' time, and nothing of the
-// machine or the moment it was made on.
+// machine or the moment it was made on. A member named .txt is text for Windows: its lines end
+// in CR LF.
 
 #include <sys/stat.h>
 
@@ -36,7 +37,16 @@ int main(int argc, char** argv) {
             std::cerr << "docviewer-zip: " << file << ": " << std::strerror(errno) << "\n";
             return 1;
         }
-        members.push_back({given.substr(0, equals), std::move(bytes), (info.st_mode & 0100) != 0});
+        const std::string name = given.substr(0, equals);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) {
+            std::vector<uint8_t> text;
+            for (size_t at = 0; at < bytes.size(); ++at) {
+                if (bytes[at] == '\n' && (at == 0 || bytes[at - 1] != '\r')) text.push_back('\r');
+                text.push_back(bytes[at]);
+            }
+            bytes = std::move(text);
+        }
+        members.push_back({name, std::move(bytes), (info.st_mode & 0100) != 0});
     }
     const std::vector<uint8_t> zip = zipOf(members, DOCVIEWER_SOURCE_TIME);
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
