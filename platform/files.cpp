@@ -131,15 +131,43 @@ void writeToFile(ReplacingFile& file, const char* bytes, size_t length) {
 }
 
 bool finishReplacing(ReplacingFile& file) {
+    return completeReplacing(file) && putInPlace(file);
+}
+
+// A file replaced in place keeps its temporary file open: its content is copied from it.
+bool completeReplacing(ReplacingFile& file) {
     bool complete = !file.failed && fsync(file.fd) == 0;
-    if (file.inPlace) complete = complete && copyInPlace(file);
-    complete = close(file.fd) == 0 && complete;
-    file.fd = -1;
-    if (!file.inPlace)
-        complete = complete && std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0;
+    if (!file.inPlace) {
+        complete = close(file.fd) == 0 && complete;
+        file.fd = -1;
+    }
+    if (!complete) {
+        const int why = errno;  // what failed, not what the cleaning up met
+        abandonReplacing(file);
+        errno = why;
+    }
+    return complete;
+}
+
+bool putInPlace(ReplacingFile& file) {
+    bool complete = true;
+    if (file.inPlace) {
+        complete = copyInPlace(file);
+        complete = close(file.fd) == 0 && complete;
+        file.fd = -1;
+    } else {
+        complete = std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0;
+    }
     if (!complete || file.inPlace) unlink(file.temporaryPath.c_str());
     setUnfinished("");
     return complete;
+}
+
+void abandonReplacing(ReplacingFile& file) {
+    if (file.fd >= 0) close(file.fd);
+    file.fd = -1;
+    if (!file.temporaryPath.empty()) unlink(file.temporaryPath.c_str());
+    setUnfinished("");
 }
 
 void removeUnfinishedFile() {

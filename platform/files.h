@@ -26,8 +26,16 @@ bool beginReplacing(ReplacingFile& file, const char* name, mode_t newFileMode = 
 // Writes the bytes; a failure is remembered and later writes are skipped.
 void writeToFile(ReplacingFile& file, const char* bytes, size_t length);
 // Puts the content in place; false (the old file as it was, the temporary file removed) when
-// any write, the close or the replacement failed.
+// any write, the close or the replacement failed. The same as completeReplacing, then
+// putInPlace.
 bool finishReplacing(ReplacingFile& file);
+// The two halves of finishReplacing, for a set of files that is replaced whole or not at all:
+// every file completed beside its place first (false, and the temporary file removed, when a
+// write or the close failed), then each put in place.
+bool completeReplacing(ReplacingFile& file);
+bool putInPlace(ReplacingFile& file);
+// Gives a replacement up: the temporary file removed, the old file as it was.
+void abandonReplacing(ReplacingFile& file);
 // Removes the temporary file of a replacement under way; safe in a signal handler.
 void removeUnfinishedFile();
 

@@ -335,6 +335,28 @@ TEST_F(ToolTest, TheBuildTreesDocpackMakesReleaseViewers) {
 #endif
 }
 
+// The parts of a split are written all or not at all: a part that cannot be written (a folder
+// where it goes) is found before any is replaced, and every old part stays as it was.
+TEST_F(ToolTest, ASplitThatCannotWriteAPartReplacesNone) {
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + "\n";
+    const std::string text = file("long.txt", lines);
+    ASSERT_EQ(docpack({text, "--split", "-o", path("long")}).status, 0);
+    const std::string firstPart = readFile(path("long-1"));
+    ASSERT_FALSE(firstPart.empty());
+    fs::remove(path("long-2"));
+    fs::create_directories(path("long-2"));
+    const Ran again =
+        docpack({file("other.txt", "other\n" + lines), "--split", "-o", path("long")});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "docpack: " + path("long-2") + " is not a regular file\n");
+    EXPECT_TRUE(readFile(path("long-1")) == firstPart);
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(dir))
+        left += entry.path().filename().string() + " ";
+    EXPECT_EQ(left.find(".long"), std::string::npos) << left;
+}
+
 // An archive keeps a Linux viewer's run bit on its way to a reader: tar and unzip give back
 // the viewers that -o NAME and -o NAME.exe write, mode 755, the parts of a split all in one.
 TEST_F(ToolTest, ArchivesHoldTheViewersWithTheirRunBit) {

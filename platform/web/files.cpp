@@ -26,9 +26,22 @@ void writeToFile(ReplacingFile& file, const char* bytes, size_t length) {
 }
 
 bool finishReplacing(ReplacingFile& file) {
+    return completeReplacing(file) && putInPlace(file);
+}
+
+// Memory takes every write: a file is complete once written.
+bool completeReplacing(ReplacingFile&) {
+    return true;
+}
+
+bool putInPlace(ReplacingFile& file) {
     finished[file.path] = std::move(unfinished[file.path]);
     unfinished.erase(file.path);
     return true;
+}
+
+void abandonReplacing(ReplacingFile& file) {
+    unfinished.erase(file.path);
 }
 
 // A page has no signals: nothing is left behind that a handler would have to remove.

@@ -70,15 +70,34 @@ void writeToFile(ReplacingFile& file, const char* bytes, size_t length) {
 }
 
 bool finishReplacing(ReplacingFile& file) {
+    return completeReplacing(file) && putInPlace(file);
+}
+
+bool completeReplacing(ReplacingFile& file) {
     bool complete = !file.failed && _commit(file.fd) == 0;
     complete = _close(file.fd) == 0 && complete;
     file.fd = -1;
-    complete =
-        complete && MoveFileExW(wideOf(file.temporaryPath).c_str(), wideOf(file.path).c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!complete) {
+        const int why = errno;  // what failed, not what the cleaning up met
+        abandonReplacing(file);
+        errno = why;
+    }
+    return complete;
+}
+
+bool putInPlace(ReplacingFile& file) {
+    const bool complete = MoveFileExW(wideOf(file.temporaryPath).c_str(), wideOf(file.path).c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!complete) _wunlink(wideOf(file.temporaryPath).c_str());
     unfinishedPath[0] = '\0';
     return complete;
+}
+
+void abandonReplacing(ReplacingFile& file) {
+    if (file.fd >= 0) _close(file.fd);
+    file.fd = -1;
+    if (!file.temporaryPath.empty()) _wunlink(wideOf(file.temporaryPath).c_str());
+    unfinishedPath[0] = '\0';
 }
 
 void removeUnfinishedFile() {

@@ -406,23 +406,47 @@ struct Inputs {
     }
 };
 
-// A viewer (or an archive of viewers) written to standard output, or to a file put in place
-// whole; a viewer readable and executable by whoever may read it.
-void writeViewer(const std::string& path, const std::vector<uint8_t>& bytes, unsigned newMode,
-                 bool runnable = true) {
-    if (path == "-") {
+// The viewers (or an archive of them) written to standard output, or to files put in place
+// whole, all of them or none: each is written and completed beside its place before the first
+// is put in place, so that a file that cannot be written leaves every old one as it was. A
+// viewer is readable and executable by whoever may read it. bytesOf makes the i-th file's
+// bytes, one at a time.
+template <typename BytesOf>
+void writeViewers(const std::vector<std::string>& paths, BytesOf bytesOf, unsigned newMode,
+                  bool runnable = true) {
+    if (paths.size() == 1 && paths.front() == "-") {
         if (standardOutputIsTerminal())
             fail("standard output is a terminal: a viewer is no text to show there");
+        const std::vector<uint8_t> bytes = bytesOf(0);
         if (!writeAll(standardOutput, bytes.data(), bytes.size()))
             fail("cannot write to standard output");
         return;
     }
-    if (const std::string unsafe = unsafeLinkOnTheWay(path); !unsafe.empty()) fail(unsafe);
-    ReplacingFile file;
-    if (!beginReplacing(file, path.c_str(), newMode)) fail(file.problem);
-    if (runnable) makeRunnable(file.fd);
-    writeToFile(file, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!finishReplacing(file)) fail("cannot write " + path + ": " + std::strerror(errno));
+    std::vector<ReplacingFile> files(paths.size());
+    const auto giveUp = [&](const std::string& why) {
+        for (ReplacingFile& file : files) abandonReplacing(file);
+        fail(why);
+    };
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (const std::string unsafe = unsafeLinkOnTheWay(paths[i]); !unsafe.empty())
+            giveUp(unsafe);
+        if (!beginReplacing(files[i], paths[i].c_str(), newMode)) {
+            const std::string problem = files[i].problem;
+            files[i] = ReplacingFile{};
+            giveUp(problem);
+        }
+        if (runnable) makeRunnable(files[i].fd);
+        const std::vector<uint8_t> bytes = bytesOf(i);
+        writeToFile(files[i], reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!completeReplacing(files[i])) {
+            const std::string why = std::strerror(errno);
+            files[i] = ReplacingFile{};
+            giveUp("cannot write " + paths[i] + ": " + why);
+        }
+    }
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!putInPlace(files[i]))
+            fail("cannot put " + paths[i] + " in place: " + std::strerror(errno));
 }
 
 void pack(const Arguments& args) {
@@ -477,16 +501,19 @@ void pack(const Arguments& args) {
         fail("--split writes files: -o - gives it no names to write them under");
     if (archive == ArchiveKind::none) {
         for (const std::string& name : names) inputs.refuseAsOutput(name);
-        for (size_t i = 0; i < plans->size(); ++i)
-            writeViewer(names[i], stampViewer(viewer, (*plans)[i]), modeOf(base));
+        writeViewers(
+            names, [&](size_t i) { return stampViewer(viewer, (*plans)[i]); }, modeOf(base));
     } else {
         std::vector<ArchiveMember> members;
         for (size_t i = 0; i < plans->size(); ++i)
             members.push_back({names[i], stampViewer(viewer, (*plans)[i]), true});
-        writeViewer(args.output,
-                    archive == ArchiveKind::zip ? zipOf(members, archiveTime)
-                                                : gzipTarOf(members, archiveTime),
-                    0666, false);
+        writeViewers(
+            {args.output},
+            [&](size_t) {
+                return archive == ArchiveKind::zip ? zipOf(members, archiveTime)
+                                                   : gzipTarOf(members, archiveTime);
+            },
+            0666, false);
     }
     const std::string in = archive == ArchiveKind::none ? "" : " in " + args.output;
     if (args.options.split && names.size() == 1)
