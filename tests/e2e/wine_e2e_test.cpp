@@ -535,6 +535,41 @@ TEST(DocpackExeUnderWine, RefusesAsOnLinuxWithTheSameMessagesAndStatuses) {
     EXPECT_FALSE(fs::exists(windowsDir.path + "/wide.exe"));
 }
 
+// Windows reads a viewer's title and author from its version information, as Explorer shows
+// them, whatever their letters, and finds its icon.
+TEST(DocpackExeUnderWine, WindowsShowsAViewersTitleAuthorAndIcon) {
+    NEEDS_WINE();
+    TempDir dir;
+    std::ofstream(dir.path + "/notes.txt") << "Field Notes\n\nThe heron came back at dusk.\n";
+    const std::string title =
+        "Field Notes \xE2\x80\x94 \xC3\x9C"
+        "ber die Reiher";
+    const std::string longTitle(80, 'T');  // the longest a title may be
+    const Ran made = run({DOCPACK, dir.path + "/notes.txt", "--title", title, "--author",
+                          "A. Walker", "-o", dir.path + "/notes.exe"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(
+        run({DOCPACK, dir.path + "/notes.txt", "--title", longTitle, "-o", dir.path + "/long.exe"})
+            .status,
+        0);
+    // Through a file: the services wine starts keep a pipe open after the program ends.
+    const auto versionInfo = [&](const std::string& program) {
+        run({"sh", "-c",
+             wineEnvironment() + wine + " " WINDOWS_VERSIONINFO " " + program + " >" + dir.path +
+                 "/info 2>&1 </dev/null"});
+        return readFile(dir.path + "/info");
+    };
+    EXPECT_EQ(versionInfo(dir.path + "/notes.exe"),
+              "FileDescription=" + title + "\r\nProductName=" + title +
+                  "\r\nCompanyName=A. Walker\r\nFileVersion=" DOCVIEWER_VERSION "\r\nicon\r\n");
+    EXPECT_EQ(versionInfo(dir.path + "/long.exe"),
+              "FileDescription=" + longTitle + "\r\nProductName=" + longTitle +
+                  "\r\nCompanyName=\r\nFileVersion=" DOCVIEWER_VERSION "\r\nicon\r\n");
+    // The viewer is whole: docpack reads its text back.
+    EXPECT_EQ(run({DOCPACK, "--extract", dir.path + "/notes.exe"}).out,
+              "Field Notes\n\nThe heron came back at dusk.\n");
+}
+
 // docpack.exe's own machine is Windows: a name without a suffix is a Windows program, and gets
 // the .exe that Windows needs to run it; a document's suffix is refused on every machine.
 TEST(DocpackExeUnderWine, ANameWithoutSuffixIsAWindowsProgramNamedForIt) {

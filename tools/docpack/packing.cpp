@@ -130,6 +130,7 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
             {parts[i],
              partTitle,
              asWritten + ofParts,
+             authoring.author.value_or(""),
              authoring.language,
              {encodePicture(made.menu), encodePicture(made.closing),
               farewell ? *farewell : made.farewell, page, authoring.exportsUtf8, words}});
@@ -148,6 +149,7 @@ std::vector<uint8_t> stampViewer(ViewerImage base, const ViewerPlan& plan) {
     // Whatever the sources, both pictures and the farewell are within their limits, and the
     // three together within the region.
     stampPictures(base.bytes, base.pictureRegion, plan.pictures);
+    stampVersionTexts(base, plan.titleAsWritten, plan.authorAsWritten);
     return viewerFile(base, {plan.titleAsWritten, linesAsUtf8(plan.lines, plan.pictures.codePage),
                              plan.language});
 }

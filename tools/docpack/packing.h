@@ -30,8 +30,9 @@ struct Authoring {
 struct ViewerPlan {
     std::vector<std::string> lines;
     std::string title;
-    std::string titleAsWritten;  // UTF-8, before any stand-in: a page's own title
-    std::string language;        // BCP 47: a page's language
+    std::string titleAsWritten;   // UTF-8, before any stand-in: a page's own title
+    std::string authorAsWritten;  // UTF-8: a Windows program's CompanyName
+    std::string language;         // BCP 47: a page's language
     ViewerPictures pictures;
 };
 

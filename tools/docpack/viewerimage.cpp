@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "data/codepages.h"
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
 #include "platform/pixels/font8x16.h"
@@ -92,6 +93,30 @@ std::string peProblem(const std::vector<uint8_t>& file, std::vector<Span>& spans
     return "";
 }
 
+// The value of a string of a PE program's version information: a String structure (its length,
+// its value's length in characters with the NUL, its type 1 for text) with key, UTF-16, then
+// the value from the next 4-byte boundary. Every one whose key is key, in the file.
+std::vector<ViewerImage::VersionText> versionTexts(const std::vector<uint8_t>& file,
+                                                   std::string_view key) {
+    std::vector<uint8_t> pattern;
+    for (const char ch : key) pattern.insert(pattern.end(), {static_cast<uint8_t>(ch), 0});
+    pattern.insert(pattern.end(), {0, 0});
+    std::vector<ViewerImage::VersionText> found;
+    for (auto at = file.begin();
+         (at = std::search(at, file.end(), pattern.begin(), pattern.end())) != file.end(); ++at) {
+        const auto keyAt = static_cast<uint64_t>(at - file.begin());
+        if (keyAt < 6 || keyAt % 2 != 0 || little(file, keyAt - 2, 2) != 1) continue;
+        const uint64_t start = keyAt - 6, length = little(file, start, 2);
+        const uint64_t characters = little(file, start + 2, 2);
+        const uint64_t value = (keyAt + pattern.size() + 3) / 4 * 4;
+        if (characters < 2 || value + 2 * characters > start + length ||
+            !within(file.size(), value, characters, 2))
+            continue;
+        found.push_back({value, characters - 1});
+    }
+    return found;
+}
+
 // 64-bit FNV-1a: a digest against damage, not against anyone's intent.
 struct Digest {
     uint64_t value = 0xCBF29CE484222325;
@@ -103,10 +128,14 @@ struct Digest {
     }
 };
 
-// The bytes from..to of the viewer's image into the digest, its two regions left out.
+// The bytes from..to of the viewer's image into the digest, its two regions and the values
+// of its version information left out.
 void addOutsideRegions(Digest& digest, const ViewerImage& viewer, uint64_t from, uint64_t to) {
-    const std::pair<uint64_t, uint64_t> regions[] = {{viewer.documentRegion, documentRegionSize},
-                                                     {viewer.pictureRegion, pictureRegionSize}};
+    std::vector<std::pair<uint64_t, uint64_t>> regions = {
+        {viewer.documentRegion, documentRegionSize}, {viewer.pictureRegion, pictureRegionSize}};
+    for (const auto* texts : {&viewer.titleTexts, &viewer.authorTexts})
+        for (const ViewerImage::VersionText& text : *texts)
+            regions.emplace_back(text.offset, 2 * text.characters);
     for (uint64_t at = from; at < to;) {
         uint64_t end = to;
         bool inside = false;
@@ -240,6 +269,13 @@ std::optional<ViewerImage> openViewer(std::vector<uint8_t> file, std::string& pr
         if (at == viewer.bytes.end()) return notWhole("its screen font is not its code page's");
         viewer.font = static_cast<size_t>(at - viewer.bytes.begin());
     }
+    if (format == ImageFormat::pe) {
+        for (const std::string_view key : {"FileDescription", "ProductName"}) {
+            const auto texts = versionTexts(viewer.bytes, key);
+            viewer.titleTexts.insert(viewer.titleTexts.end(), texts.begin(), texts.end());
+        }
+        viewer.authorTexts = versionTexts(viewer.bytes, "CompanyName");
+    }
     viewer.seal = sealOf(viewer, spans);
     const uint64_t sealed = little(viewer.bytes, viewer.pictureRegion + sealOffset, 8);
     if (sealed != 0 && sealed != viewer.seal)
@@ -254,6 +290,31 @@ std::optional<ViewerImage> openViewer(std::vector<uint8_t> file, std::string& pr
                         ", but it is " + std::string(byFormat ? byFormat->kind : "not") +
                         (byFormat ? " for " + std::string(byFormat->name) : " such a program"));
     return viewer;
+}
+
+void stampVersionTexts(ViewerImage& viewer, std::string_view title, std::string_view author) {
+    const auto stamp = [&](const std::vector<ViewerImage::VersionText>& texts,
+                           std::string_view text) {
+        // A title or author has only characters that a code page carries or stands in for, all
+        // of them in UTF-16's first plane.
+        std::u16string wide;
+        for (size_t at = 0; at < text.size();) {
+            char32_t ch = 0;
+            if (decodeUtf8(text, at, ch) != Utf8Result::ok || ch >= 0x10000) ch = 0xFFFD;
+            wide += static_cast<char16_t>(ch);
+        }
+        for (const ViewerImage::VersionText& place : texts) {
+            // What does not fit is cut; the rest of the place is NUL.
+            const size_t shown = std::min(wide.size(), place.characters);
+            for (size_t i = 0; i < place.characters; ++i) {
+                const char16_t unit = i < shown ? wide[i] : u'\0';
+                viewer.bytes[place.offset + 2 * i] = static_cast<uint8_t>(unit);
+                viewer.bytes[place.offset + 2 * i + 1] = static_cast<uint8_t>(unit >> 8);
+            }
+        }
+    };
+    stamp(viewer.titleTexts, title);
+    stamp(viewer.authorTexts, author);
 }
 
 bool carriesSignature(const ViewerImage& viewer) {

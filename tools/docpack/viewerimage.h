@@ -25,6 +25,13 @@ struct ViewerImage {
     // A page's screen font, the glyphs of its code page: where a base has code page 437's,
     // a viewer of another page has its own, and the seal covers the base's.
     std::optional<size_t> font;
+    // A Windows program's version information: where the values of its title (FileDescription,
+    // ProductName) and author (CompanyName) are, and how many characters they hold; docpack
+    // writes them, and the seal leaves them out.
+    struct VersionText {
+        size_t offset, characters;
+    };
+    std::vector<VersionText> titleTexts, authorTexts;
     // A digest of the program without its two regions: stamping changes nothing of it. The
     // build seals a base with it; a viewer made before viewers were sealed holds 0.
     uint64_t seal = 0;
@@ -38,6 +45,9 @@ std::string_view formatKind(ImageFormat format);
 // The viewer in a file's bytes; nothing, with problem saying why, when they are not a whole
 // viewer ("not a viewer: ..." when they are no viewer at all).
 std::optional<ViewerImage> openViewer(std::vector<uint8_t> file, std::string& problem);
+// A Windows viewer's title and author (UTF-8) into its version information, each cut to what
+// its place holds; nothing for a viewer without one.
+void stampVersionTexts(ViewerImage& viewer, std::string_view title, std::string_view author);
 // Whether the viewer is a Windows program that carries an Authenticode signature (a certificate
 // table): one over the program as it is, which stamping would break.
 bool carriesSignature(const ViewerImage& viewer);
