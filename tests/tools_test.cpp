@@ -400,9 +400,12 @@ TEST_F(ToolTest, ArchivesHoldTheViewersWithTheirRunBit) {
                                   " names a gzip tar of a Linux program; name it for one of "
                                   "them, or leave --target out\n");
     const Ran webZip = docpack({text, "--target=web", "-o", path("w.zip")});
-    EXPECT_EQ(webZip.status, 1);
-    EXPECT_NE(webZip.err.find(" names a zip of a Windows program"), std::string::npos)
-        << webZip.err;
+    EXPECT_EQ(webZip.status, 0) << webZip.err;
+    EXPECT_EQ(run({"unzip", "-Z1", path("w.zip")}).out, "w.html\n");
+    const Ran arm64Zip = docpack({text, "--target=linux-arm64", "-o", path("a.zip")});
+    EXPECT_EQ(arm64Zip.status, 1);
+    EXPECT_NE(arm64Zip.err.find(" names a zip of Windows programs or web pages"), std::string::npos)
+        << arm64Zip.err;
 }
 
 // A Windows viewer is signed after docpack made it, as the README tells: osslsigncode signs it

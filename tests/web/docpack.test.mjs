@@ -197,6 +197,46 @@ test('an artist\'s ANSI picture is the preview\'s menu at once, its rows chosen,
   await page.close();
 });
 
+test('a text too large for one viewer makes a book: its parts lead on, each target has all of them', async () => {
+  const lines = Array.from({length: 5000}, (_, i) => `line ${i}`).join('\n') + '\n';
+  const text = path.join(work, 'book.txt');
+  fs.writeFileSync(text, 'The Long Book\n\n' + lines);
+  const page = await openDocpack();
+  const downloading = await downloadsInto(page, path.join(work, 'book-downloads'));
+  await (await page.$('input[type=file]')).uploadFile(text);
+  await waitForReport(page, said => said.includes('--split makes a viewer of each part'), 'the split offered');
+  await page.click('input[name=split]');
+  const said = await waitForReport(page, said => /\n {2}viewers +2,/.test(said), 'the book of two');
+  const check = linuxDocpack(['--check', '--split', 'book.txt']);
+  assert.equal(said, (check.stderr.toString() + check.stdout.toString()).trimEnd());
+  await waitUntil(() => offered(page), 'the downloads');
+  await waitUntil(async () => (await previewRows(page)).some(row => row.includes('(1 of 2)')),
+                  'the first part in the preview');
+  // Each target's download holds every part, as the command line's archive does; each part
+  // alone is the command line's part.
+  const linux = path.join(work, 'book-linux');
+  fs.mkdirSync(linux, {recursive: true});
+  const wanted = [
+    ['#downloads button[data-target="windows"]', 'book.zip', ['--target=windows', '-o', 'book.zip']],
+    ['#downloads button[data-target="web"]', 'book.html.zip', ['--target=web', '-o', 'book.html.zip']],
+    ['#downloads button[data-target="linux-x86_64"]', 'book.tar.gz', ['--target=linux-x86_64', '-o', 'book.tar.gz']],
+    ['#parts li:nth-child(2) button[data-target="web"]', 'book-2.html', ['--target=web', '-o', 'book.html']],
+    ['#parts li:nth-child(1) button[data-target="windows"]', 'book-1.exe', ['--target=windows', '-o', 'book.exe']],
+  ];
+  for (const [button, name, args] of wanted) {
+    await page.click(button);
+    const file = await downloading.downloaded(name);
+    const target = args[0].slice('--target='.length);
+    const made = spawnSync(path.resolve(DOCPACK), ['--split', `--base=${bases[target]}`, ...args.slice(0, 1),
+                                                    '-o', path.join(linux, args[2]), path.join(work, 'book.txt')]);
+    assert.equal(made.status, 0, made.stderr.toString());
+    assert.ok(fs.readFileSync(file).equals(fs.readFileSync(path.join(linux, name))), `${name} differs`);
+  }
+  await downloading.stop();
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('any file name is a text\'s name: "-", the page\'s own working names, a viewer\'s', async () => {
   const page = await openDocpack();
   for (const name of ['-', 'preview.html', 'notes']) {

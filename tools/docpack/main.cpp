@@ -348,10 +348,14 @@ const Target* chosenTarget(const Arguments& args) {
     const Target* named = targetNamed(args.target);
     const Target* bySuffix = args.output == "-" ? nullptr : targetBySuffix(args.output);
     const ArchiveKind archive = archiveKindOf(args.output);
-    if (named != nullptr && named->format != (bySuffix ? bySuffix->format : ImageFormat::elf))
+    // A zip holds Windows programs, or the web pages of a split text.
+    const bool zippedPages =
+        archive == ArchiveKind::zip && named != nullptr && named->format == ImageFormat::webPage;
+    if (named != nullptr && !zippedPages &&
+        named->format != (bySuffix ? bySuffix->format : ImageFormat::elf))
         fail("--target " + args.target + " makes " + std::string(named->kind) + ", but " +
              args.output +
-             (archive == ArchiveKind::zip     ? " names a zip of a Windows program"
+             (archive == ArchiveKind::zip     ? " names a zip of Windows programs or web pages"
               : archive == ArchiveKind::tarGz ? " names a gzip tar of a Linux program"
               : bySuffix                      ? " names " + std::string(bySuffix->kind)
                          : " has no " + std::string(named->suffix) + " at its end") +
@@ -471,14 +475,16 @@ void pack(const Arguments& args) {
         fail(shownName(base) +
              " is signed, and stamping the text into it would break its signature; give the "
              "unsigned base, and sign the viewer docpack makes");
-    // An archive holds the viewers under its own name less its suffix, a Windows one's with .exe:
-    // book.tar.gz holds book, or book-1, book-2, ... for the parts of a split.
+    // An archive holds the viewers under its own name less its suffix, with their own (.exe,
+    // .html): book.tar.gz holds book, or book-1, book-2, ... for the parts of a split.
     const ArchiveKind archive = archiveKindOf(args.output);
-    const std::string viewerName =
-        archive == ArchiveKind::none
-            ? args.output
-            : utf8Of(pathOf(withoutArchiveSuffix(args.output)).filename()) +
-                  (archive == ArchiveKind::zip ? ".exe" : "");
+    std::string viewerName = args.output;
+    if (archive != ArchiveKind::none) {
+        viewerName = utf8Of(pathOf(withoutArchiveSuffix(args.output)).filename());
+        // book.zip and book.exe.zip both hold book.exe, book.html.zip book.html.
+        if (archive == ArchiveKind::zip && targetBySuffix(viewerName) != target)
+            viewerName += std::string(target->suffix);
+    }
     // A part names the next as its reader finds it: beside it, without the folders.
     const std::string readersName = args.output == "-" ? "" : utf8Of(pathOf(viewerName).filename());
     std::string problem, told;

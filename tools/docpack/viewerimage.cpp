@@ -112,7 +112,7 @@ std::vector<ViewerImage::VersionText> versionTexts(const std::vector<uint8_t>& f
         if (characters < 2 || value + 2 * characters > start + length ||
             !within(file.size(), value, characters, 2))
             continue;
-        found.push_back({value, characters - 1});
+        found.push_back({static_cast<size_t>(value), static_cast<size_t>(characters - 1)});
     }
     return found;
 }
