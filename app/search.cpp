@@ -1,5 +1,6 @@
 #include "app/search.h"
 
+#include <array>
 #include <cstring>
 
 #include "app/document.h"
@@ -21,15 +22,27 @@ namespace {
 
 // By the letters of the viewer's page: code page 437 folds a to z alone.
 void upperCase(char* text) {
+    const std::array<uint8_t, 256>& capitals = upperCaseTable(adapterCodePage);
     for (char* p = text; *p != '\0'; ++p)
-        *p = static_cast<char>(upperCaseOf(adapterCodePage, static_cast<uint8_t>(*p)));
+        *p = static_cast<char>(capitals[static_cast<uint8_t>(*p)]);
 }
 
-// A line as the search compares it: a copy, upper-cased unless case matters.
+// A line as the search compares it: a copy, upper-cased unless case matters. A line has at most
+// 80 characters.
 void comparableLine(int16_t line, char (&copy)[82]) {
-    std::strncpy(copy, lineText(line), sizeof copy - 1);
-    copy[sizeof copy - 1] = '\0';
-    if (caseSensitive == 0) upperCase(copy);
+    const char* text = lineText(line);
+    // The identity where case matters: one pass either way.
+    static const std::array<uint8_t, 256> same = [] {
+        std::array<uint8_t, 256> bytes{};
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+        return bytes;
+    }();
+    const std::array<uint8_t, 256>& fold =
+        caseSensitive == 0 ? upperCaseTable(adapterCodePage) : same;
+    size_t length = 0;
+    for (; length < sizeof copy - 1 && text[length] != '\0'; ++length)
+        copy[length] = static_cast<char>(fold[static_cast<uint8_t>(text[length])]);
+    copy[length] = '\0';
 }
 
 }  // namespace

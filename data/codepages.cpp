@@ -261,6 +261,10 @@ uint8_t upperCaseOf(CodePage page, uint8_t byte) {
     return capitalTables[indexOf(page)][byte];
 }
 
+const std::array<uint8_t, 256>& upperCaseTable(CodePage page) {
+    return capitalTables[indexOf(page)];
+}
+
 bool typedAsText(CodePage page, uint8_t byte) {
     const char32_t ch = glyphOf(page, byte);
     return byte >= 0x80 && ch != U' ' && ch != 0xA0 && (ch < 0x2500 || ch > 0x25FF);

@@ -52,6 +52,8 @@ std::string utf8Of(CodePage page, std::string_view coded);
 // folds only a to z, as the PC's viewers did; the others fold every letter they have both forms
 // of, and code page 857 as Turkish does: i to İ, ı to I.
 uint8_t upperCaseOf(CodePage page, uint8_t byte);
+// The same for every byte at once: the capital of byte b at b.
+const std::array<uint8_t, 256>& upperCaseTable(CodePage page);
 // A byte above 127 that a reader may type as text in a viewer of the page: a letter or a sign,
 // not a line, a block or a shade of the pictures, and no blank.
 bool typedAsText(CodePage page, uint8_t byte);
