@@ -2,18 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstddef>
 
-namespace {
+#include "tools/docpack/targets.h"
 
-bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
-    if (text.size() < end.size()) return false;
-    for (size_t i = 0; i < end.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i])
-            return false;
-    return true;
-}
+namespace {
 
 constexpr std::string_view archiveSuffixes[] = {".tar.gz", ".tgz", ".zip"};
 
@@ -142,15 +135,15 @@ std::array<uint16_t, 2> dosTimeAndDate(int64_t mtime) {
 }  // namespace
 
 ArchiveKind archiveKindOf(std::string_view fileName) {
-    if (endsWithIgnoringCase(fileName, ".tar.gz") || endsWithIgnoringCase(fileName, ".tgz"))
+    if (nameEndsWith(fileName, ".tar.gz") || nameEndsWith(fileName, ".tgz"))
         return ArchiveKind::tarGz;
-    if (endsWithIgnoringCase(fileName, ".zip")) return ArchiveKind::zip;
+    if (nameEndsWith(fileName, ".zip")) return ArchiveKind::zip;
     return ArchiveKind::none;
 }
 
 std::string withoutArchiveSuffix(std::string_view fileName) {
     for (const std::string_view suffix : archiveSuffixes)
-        if (endsWithIgnoringCase(fileName, suffix))
+        if (nameEndsWith(fileName, suffix))
             return std::string(fileName.substr(0, fileName.size() - suffix.size()));
     return std::string(fileName);
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 
+#include "tools/docpack/targets.h"
+
 namespace {
 
 constexpr size_t sauceSize = 128, commentLineSize = 64;
@@ -345,15 +347,9 @@ ArtFormat artFormatOf(std::string_view bytes, std::string_view name) {
         if (sauce->dataType == characterData) return ArtFormat::ansi;
     }
     if (bytes.find("\x1B[") != std::string_view::npos) return ArtFormat::ansi;
-    const auto endsWith = [&](std::string_view suffix) {
-        if (name.size() < suffix.size()) return false;
-        return std::equal(
-            suffix.begin(), suffix.end(), name.end() - static_cast<ptrdiff_t>(suffix.size()),
-            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    };
-    if (endsWith(".ans")) return ArtFormat::ansi;
-    if (endsWith(".bin")) return ArtFormat::binary;
-    if (endsWith(".xb")) return ArtFormat::xbin;
+    if (nameEndsWith(name, ".ans")) return ArtFormat::ansi;
+    if (nameEndsWith(name, ".bin")) return ArtFormat::binary;
+    if (nameEndsWith(name, ".xb")) return ArtFormat::xbin;
     return ArtFormat::source;
 }
 

@@ -17,16 +17,14 @@ constexpr Target targets[] = {
      "make web builds it; the Debian package and the Windows zip carry it"},
 };
 
-bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() &&
-           std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
-
 }  // namespace
+
+bool nameEndsWith(std::string_view fileName, std::string_view suffix) {
+    return fileName.size() >= suffix.size() &&
+           std::equal(
+               suffix.begin(), suffix.end(), fileName.end() - static_cast<ptrdiff_t>(suffix.size()),
+               [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
 
 const Target* targetNamed(std::string_view name) {
     for (const Target& target : targets)
@@ -36,9 +34,9 @@ const Target* targetNamed(std::string_view name) {
 
 const Target* targetBySuffix(std::string_view fileName) {
     // A zip is how Windows programs travel.
-    if (endsWithIgnoringCase(fileName, ".exe") || endsWithIgnoringCase(fileName, ".zip"))
+    if (nameEndsWith(fileName, ".exe") || nameEndsWith(fileName, ".zip"))
         return targetNamed("windows");
-    if (endsWithIgnoringCase(fileName, ".html") || endsWithIgnoringCase(fileName, ".htm"))
+    if (nameEndsWith(fileName, ".html") || nameEndsWith(fileName, ".htm"))
         return targetNamed("web");
     return nullptr;
 }

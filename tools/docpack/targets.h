@@ -17,6 +17,9 @@ struct Target {
     std::string_view madeBy;    // for a missing base: what builds or carries it
 };
 
+// Whether a file's name ends with suffix (given in lower case), in any case: book.EXE is a .exe.
+bool nameEndsWith(std::string_view fileName, std::string_view suffix);
+
 const Target* targetNamed(std::string_view name);
 // The target a viewer's name calls for by its suffix (.exe or .zip, .html or .htm, in any
 // case): the Windows or the web one, or nothing for a name without one of these (a Linux
