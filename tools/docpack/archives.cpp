@@ -80,13 +80,11 @@ constexpr int hashBits = 15, longestChain = 128;
 // --- Containers -----------------------------------------------------------------------------
 
 void put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
+    putLittle(out, value, 2);
 }
 
 void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
+    putLittle(out, value, 4);
 }
 
 void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
@@ -133,6 +131,10 @@ std::array<uint16_t, 2> dosTimeAndDate(int64_t mtime) {
 }
 
 }  // namespace
+
+void putLittle(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
 
 ArchiveKind archiveKindOf(std::string_view fileName) {
     if (nameEndsWith(fileName, ".tar.gz") || nameEndsWith(fileName, ".tgz"))

@@ -30,6 +30,10 @@ std::vector<uint8_t> gzipTarOf(const std::vector<ArchiveMember>& members, int64_
 // The members in a zip archive, compressed, with their Unix modes and the time mtime.
 std::vector<uint8_t> zipOf(const std::vector<ArchiveMember>& members, int64_t mtime);
 
+// A field of bytes bytes (2 or 4) in the little-endian order of the formats docpack writes: zip,
+// gzip, the Windows icon.
+void putLittle(std::vector<uint8_t>& out, uint32_t value, int bytes);
+
 // DEFLATE (RFC 1951) with the fixed codes, and the CRC-32 that gzip and zip check it with.
 std::vector<uint8_t> deflated(const std::vector<uint8_t>& bytes);
 uint32_t crc32Of(const std::vector<uint8_t>& bytes);

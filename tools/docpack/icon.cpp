@@ -10,19 +10,18 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "tools/docpack/archives.h"
 
 namespace {
 
 constexpr int side = 32;
 
 void put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
+    putLittle(out, value, 2);
 }
 
 void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
+    putLittle(out, value, 4);
 }
 
 }  // namespace
