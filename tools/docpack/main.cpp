@@ -448,9 +448,15 @@ void writeViewers(const std::vector<std::string>& paths, BytesOf bytesOf, unsign
             giveUp("cannot write " + paths[i] + ": " + why);
         }
     }
-    for (size_t i = 0; i < paths.size(); ++i)
-        if (!putInPlace(files[i]))
-            fail("cannot put " + paths[i] + " in place: " + std::strerror(errno));
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (putInPlace(files[i])) {
+            files[i] = ReplacingFile{};
+            continue;
+        }
+        const std::string why = std::strerror(errno);
+        files[i] = ReplacingFile{};
+        giveUp("cannot put " + paths[i] + " in place: " + why);
+    }
 }
 
 void pack(const Arguments& args) {
