@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (viewer->documentRegion + documentRegionSize > viewer->bytes.size()) std::abort();
     readBlob(viewer->bytes.data() + viewer->documentRegion, documentRegionSize);
+    // As docpack stamps a base: its signature looked for, its version texts written.
+    ViewerImage base = *viewer;
+    carriesSignature(base);
+    stampVersionTexts(base, "A title \xC3\xA9", "An author");
+    if (base.bytes.size() != viewer->bytes.size()) std::abort();
     viewerFile(*viewer, {"title", "text", "pl"});
     return 0;
 }

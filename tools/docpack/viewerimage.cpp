@@ -325,9 +325,10 @@ bool carriesSignature(const ViewerImage& viewer) {
     const uint64_t optional = little(file, 0x3C, 4) + 24;
     const bool plus = little(file, optional, 2) == 0x20B;
     const uint64_t directories = optional + (plus ? 112 : 96);
-    const uint64_t count = little(file, optional + (plus ? 108 : 92), 4);
-    if (count <= 4 || !within(file.size(), directories + 4 * 8, 1, 8)) return false;
-    return little(file, directories + 4 * 8 + 4, 4) != 0;
+    // An optional header too short for the table has none.
+    if (!within(file.size(), directories, 5, 8)) return false;
+    const uint64_t count = little(file, directories - 4, 4);
+    return count > 4 && little(file, directories + 4 * 8 + 4, 4) != 0;
 }
 
 void sealViewer(ViewerImage& viewer) {
