@@ -243,10 +243,16 @@ bool paintsSurround(const TerminalScreen& screen) {
     return int64_t{screen.cols} * screen.rows - pageCols * pageRows <= paintedSurroundLimit;
 }
 
-void hideCursor(std::string& out, TerminalScreen& screen) {
-    if (screen.cursorVisible == 0) return;
-    out += hideSequence;
+// The cursor hidden where it may show, at out: where the bytes end.
+char* putHide(char* out, TerminalScreen& screen) {
+    if (screen.cursorVisible == 0) return out;
     screen.cursorVisible = 0;
+    return std::copy_n(hideSequence, sizeof hideSequence - 1, out);
+}
+
+void hideCursor(std::string& out, TerminalScreen& screen) {
+    std::array<char, sizeof hideSequence> hide;
+    out.append(hide.data(), static_cast<size_t>(putHide(hide.data(), screen) - hide.data()));
 }
 
 void setAttribute(std::string& out, TerminalScreen& screen, uint8_t attribute,
@@ -321,10 +327,7 @@ void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift)
     // The hide, a scroll region, the move and the delete or insert: short numbers each.
     std::array<char, sizeof hideSequence + 3 * moveRoom> bytes;
     char* at = bytes.data();
-    if (screen.cursorVisible != 0) {
-        at = std::copy_n(hideSequence, sizeof hideSequence - 1, at);
-        screen.cursorVisible = 0;
-    }
+    at = putHide(at, screen);
     // Lines deleted or inserted at a row move everything below it to the bottom of the
     // screen; only a shift that ends above the bottom needs a scroll region.
     const bool region = bottom != screen.rows - 1;
@@ -410,10 +413,7 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
     // hence the room to spare.
     std::array<char, sizeof hideSequence + moveRoom + pageCols*(3 + sgrRoom) + 8> text;
     char* at = text.data();
-    if (screen.cursorVisible != 0) {
-        at = std::copy_n(hideSequence, sizeof hideSequence - 1, at);
-        screen.cursorVisible = 0;
-    }
+    at = putHide(at, screen);
     at = putMove(at, screen, screen.pageLeft + first, screen.pageTop + pageRow);
     int attribute = screen.attribute;
     const uint8_t* const spanEnd = want + 2 * (last + 1);
