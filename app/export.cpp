@@ -29,7 +29,7 @@ void exportAscii() {
     TextWindow box(0, 10, 46, 6, 0, 7);
     fillChar = 0xB0;
     ReplacingFile file;
-    if (!beginReplacing(file, "ASCII.DOX")) fatalError(wordText(Word::cannotCreate));
+    if (!beginReplacing(file, exportName)) fatalError(wordText(Word::cannotCreate));
     box.open(1);
     box.putString(wordText(Word::exportTitle), 4, 1);
     box.putString(wordText(Word::exportWait), 0, 6);
@@ -57,7 +57,7 @@ void exportAscii() {
     }
     // Every write and the close are checked: a full disk must not pass for a finished file.
     const Word said = finishReplacing(file) ? Word::exportDone : Word::exportFailed;
-    if (said == Word::exportDone) handOverFile("ASCII.DOX");
+    if (said == Word::exportDone) handOverFile(exportName);
     box.putCodedString(wordText(said), 3, 5);
     announce(shownText(wordText(said)).c_str(), true);
     box.putString(wordText(Word::exportContinue), 0, 6);

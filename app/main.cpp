@@ -14,7 +14,7 @@ const char help[] =
     "usage: %s\n"
     "\n"
     "Shows the document this program carries on an 80 x 25 colour text screen, in the\n"
-    "terminal it runs in. The menu reads it in the viewer or writes it as ASCII.DOX in the\n"
+    "terminal it runs in. The menu reads it in the viewer or writes it as %s in the\n"
     "current directory. In the viewer: Up, Down, PgUp, PgDn, Home and End move, F1 searches,\n"
     "F2 prints, ESC goes back. It takes no other arguments.\n"
     "\n"
@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     setProgramName(argc > 0 ? argv[0] : nullptr);
     const char* name = programName();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf(help, name);
+        // A damaged region leaves the export's usual name, and the error for when it runs.
+        readPictures();
+        std::printf(help, name, exportName);
         return finished();
     }
     if (argc == 2 && std::strcmp(argv[1], "--text") == 0) return writeText(name);

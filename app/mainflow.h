@@ -8,7 +8,7 @@ struct TextWindow;
 extern int16_t mousePresent;
 extern TextWindow* docWindow;     // rows 4 to 25: the document
 extern TextWindow* statusWindow;  // row 2 with its bevels: the key legend and the figure
-extern int16_t menuSelection;     // 0: read the document, 1: write ASCII.DOX
+extern int16_t menuSelection;     // 0: read the document, 1: export it
 
 // Ends the program with exit status 0 after the farewell.
 [[noreturn]] void runProgram();

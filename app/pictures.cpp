@@ -12,6 +12,7 @@ ScreenImage menuScreen{};
 ScreenImage exitScreen{};
 const char* farewellLine = "";
 bool exportsUtf8 = false;
+const char* exportName = "ASCII.DOX";
 
 void setupPictures() {
     if (!readPictures()) fatalError(wordText(Word::damagedDocument));
@@ -28,6 +29,7 @@ bool readPictures() {
     farewellLine = carried.farewell;
     adapterCodePage = carried.codePage;
     exportsUtf8 = carried.exportsUtf8;
+    exportName = carried.exportName;
     const char* text = carried.words;
     for (size_t i = 0; text != nullptr && i < wordCount; text += std::strlen(text) + 1, ++i)
         viewerWords[i] = text;

@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr uint8_t entryEnd = 0, codePageEntry = 1, utf8ExportEntry = 2, wordsEntry = 3;
+constexpr uint8_t entryEnd = 0, codePageEntry = 1, utf8ExportEntry = 2, wordsEntry = 3,
+                  exportNameEntry = 4;
 
 // Whether size bytes hold exactly a text and its NUL for each place, none of them empty.
 bool holdsWords(const uint8_t* bytes, size_t size) {
@@ -13,6 +14,21 @@ bool holdsWords(const uint8_t* bytes, size_t size) {
         ++texts;
     }
     return texts == wordCount && size > 0 && bytes[size - 1] == 0;
+}
+
+bool isNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+}
+
+// DOS and Windows open their devices by these names, whatever the suffix.
+bool namesDevice(std::string_view stem) {
+    std::string upper(stem);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const bool numbered = upper.size() == 4 && upper[3] >= '1' && upper[3] <= '9' &&
+                          (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0);
+    return numbered || upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL";
 }
 
 size_t lengthAt(const uint8_t* at) {
@@ -57,6 +73,9 @@ bool readPictureRegion(const uint8_t* region, CarriedPictures& out) {
             out.exportsUtf8 = true;
         } else if (kind == wordsEntry && holdsWords(bytes, size)) {
             out.words = reinterpret_cast<const char*>(bytes);
+        } else if (kind == exportNameEntry && size > 0 && bytes[size - 1] == 0 &&
+                   isExportName({reinterpret_cast<const char*>(bytes), size - 1})) {
+            out.exportName = reinterpret_cast<const char*>(bytes);
         } else {
             return false;
         }
@@ -93,7 +112,28 @@ std::vector<uint8_t> pictureRegionContent(const RegionContent& content) {
             out.push_back(0);
         }
     }
+    if (content.exportName != "ASCII.DOX") {
+        out.push_back(exportNameEntry);
+        putLength(out, content.exportName.size() + 1);
+        out.insert(out.end(), content.exportName.begin(), content.exportName.end());
+        out.push_back(0);
+    }
     return out;
+}
+
+bool isExportName(std::string_view name) {
+    const size_t dot = name.find('.');
+    const std::string_view stem = name.substr(0, dot);
+    const std::string_view suffix =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    const auto allNameCharacters = [](std::string_view part) {
+        for (const char c : part)
+            if (!isNameCharacter(c)) return false;
+        return true;
+    };
+    return !stem.empty() && stem.size() <= 8 && allNameCharacters(stem) && !namesDevice(stem) &&
+           (dot == std::string_view::npos || (!suffix.empty() && suffix.size() <= 3)) &&
+           allNameCharacters(suffix);
 }
 
 std::string regionTarget(const uint8_t* region) {

@@ -7,17 +7,18 @@
 // bytes, the closing picture's likewise, then the farewell line's length, its coded text and a
 // NUL, then what a viewer carries besides: entries of a kind (1 byte: 1 the code page, as its
 // number in 2 bytes; 2 the export's text as UTF-8, no bytes; 3 the viewer's own words, a text
-// and a NUL for each place of data/viewerwords.h in its order), a length (2 bytes) and their
-// bytes, up to a kind 0. A viewer of code page 437 has no entry, as viewers had none before
-// there were others. Its unread tail ends with the
-// seal of the program around it (8 bytes, little-endian: a digest of everything but the two
-// regions, written once the program is linked, 0 before), the name of the machine the viewer was
-// built for (linux-x86_64, linux-arm64, windows, web), NUL-padded, and the marker.
+// and a NUL for each place of data/viewerwords.h in its order; 4 the export's file name and a
+// NUL), a length (2 bytes) and their bytes, up to a kind 0. A viewer of code page 437 has no entry,
+// as viewers had none before there were others. Its unread tail ends with the seal of the program
+// around it (8 bytes, little-endian: a digest of everything but the two regions, written once the
+// program is linked, 0 before), the name of the machine the viewer was built for (linux-x86_64,
+// linux-arm64, windows, web), NUL-padded, and the marker.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/codepages.h"
@@ -51,7 +52,12 @@ struct CarriedPictures {
     CodePage codePage = CodePage::cp437;  // of the document, the pictures and the farewell
     bool exportsUtf8 = false;             // the export and the printer get UTF-8, not the page
     const char* words = nullptr;  // the first of the words, each after the other's NUL; or none
+    const char* exportName = "ASCII.DOX";
 };
+
+// Whether name is a file name the export may write: a DOS name of eight letters, digits, - or _
+// at most, then perhaps a dot and three more; nothing that leaves the current folder.
+bool isExportName(std::string_view name);
 
 // What the region carries; false when it is damaged: a length that runs past it or past its
 // limit, a farewell without its NUL, an entry of no known kind or page.
@@ -63,6 +69,7 @@ struct RegionContent {
     CodePage codePage = CodePage::cp437;  // of the pictures, the farewell and the document
     bool exportsUtf8 = false;             // ASCII.DOX and the printer get UTF-8
     std::vector<std::string> words;       // one a place, in the page; none: the English ones
+    std::string exportName = "ASCII.DOX";
 };
 // The region's content, without the marker.
 std::vector<uint8_t> pictureRegionContent(const RegionContent& content);

@@ -276,7 +276,9 @@ TEST(Authoring, ALargeTextIsSplitIntoViewersThatTogetherGiveItBack) {
     ASSERT_EQ(document.problemCount, 0u);
     const auto plans = [&] {
         std::string problem, told;
-        return *planViewers(document, Authoring{}, "fallback", true, "book.exe", problem, told);
+        auto made = planViewers(document, Authoring{}, "fallback", true, "book.exe", problem, told);
+        EXPECT_TRUE(made) << problem;
+        return made.value_or(std::vector<ViewerPlan>{});
     }();
     ASSERT_GE(plans.size(), 3u);
     std::vector<std::string> together;
@@ -305,6 +307,11 @@ TEST(Authoring, ALargeTextIsSplitIntoViewersThatTogetherGiveItBack) {
         if (i + 1 < plans.size()) {
             EXPECT_NE(plans[i].pictures.farewell.find(onward), std::string::npos);
         }
+        // Each part exports to a file of its own, which its words name.
+        const std::string exportName = "ASCII-" + std::to_string(i + 1) + ".DOX";
+        EXPECT_EQ(plans[i].pictures.exportName, exportName);
+        EXPECT_EQ(wordOf(plans[i].pictures.words, Word::cannotCreate),
+                  "ERROR: Could not create " + exportName + "!");
     }
     EXPECT_EQ(together, document.lines);
     // Where no empty line is near, the cut comes where the part is full.
@@ -312,6 +319,39 @@ TEST(Authoring, ALargeTextIsSplitIntoViewersThatTogetherGiveItBack) {
     const auto parts = splitLines(solid);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].size(), (maxBlobSize - 6) / 6);  // a line of "x" takes 6 bytes
+}
+
+// The words that name the export's file name another: where the English sentence grows too
+// wide for its place it says so in fewer words; an author's that grows too wide is refused.
+TEST(Authoring, TheWordsNameTheFileTheExportWrites) {
+    std::string problem;
+    EXPECT_EQ(wordsNamingExport({}, "ASCII.DOX", problem), std::vector<std::string>{});
+    struct Case {
+        const char* name;
+        const char* done;
+        const char* choice;
+    };
+    for (const Case& c : {
+             Case{"NOTES.TXT", "All done, NOTES.TXT Created in current dir.",
+                  "Save it as NOTES.TXT"},
+             Case{"ASCII-1.DOX", "All done, ASCII-1.DOX Created.", "Save it as ASCII-1.DOX"},
+             Case{"ASCII-12.DOX", "All done, ASCII-12.DOX Created.", "Save as ASCII-12.DOX"},
+         }) {
+        const auto words = wordsNamingExport({}, c.name, problem);
+        ASSERT_TRUE(words) << problem;
+        EXPECT_EQ(wordOf(*words, Word::exportDone), c.done);
+        EXPECT_EQ(wordOf(*words, Word::saveChoice), c.choice);
+        EXPECT_EQ(wordOf(*words, Word::exportFailed),
+                  "ERROR: Could not write " + std::string(c.name) + "!");
+        EXPECT_EQ(wordOf(*words, Word::exportTitle), "Creating ASCII DoX...");
+    }
+    std::vector<std::string> own(wordPlaces.size());
+    for (size_t i = 0; i < own.size(); ++i) own[i] = wordPlaces[i].english;
+    own[static_cast<size_t>(Word::exportDone)] = "Fertig: ASCII.DOX steht im aktuellen Ordner.";
+    EXPECT_FALSE(wordsNamingExport(own, "ASCII-12.DOX", problem));
+    EXPECT_EQ(problem,
+              "the export box's line once the file is written (export-done) shows at most 44 "
+              "characters, and with ASCII-12.DOX for ASCII.DOX this text shows 47");
 }
 
 // A heading near the end of what fits begins the next part: a short line between empty lines,

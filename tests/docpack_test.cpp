@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/codepages.h"
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
@@ -282,6 +284,15 @@ TEST(Docpack, EveryProblemIsToldInOneRun) {
     EXPECT_NE(smile.problems[1].message.find("control byte 0x7F"), std::string::npos);
 }
 
+// The names the export may write: a DOS file in the current folder, never a device or a path.
+TEST(Docpack, AnExportNameIsAPlainDosFileName) {
+    for (const char* good : {"ASCII.DOX", "A", "ASCII-12.DOX", "my_notes.txt", "ABCDEFGH.ABC"})
+        EXPECT_TRUE(isExportName(good)) << good;
+    for (const char* bad : {"", "ABCDEFGHI", "A.TEXT", "A.", ".A", "A.B.C", "../X", "A/B", "A\\B",
+                            "C:X", "A B", "NUL", "con.txt", "Lpt1", "COM9.DOX"})
+        EXPECT_FALSE(isExportName(bad)) << bad;
+}
+
 TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
     const std::vector<uint8_t> menu = {1, 'a', 24, 0}, closing = {2, 'b', 0};
     const std::vector<uint8_t> content =
@@ -325,8 +336,19 @@ TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
         broken[at] = value;
         EXPECT_FALSE(readPictureRegion(broken.data(), all)) << at;
     }
+    // The export's name, which a damaged or crafted viewer must not turn into a path.
+    RegionContent named{menu, closing, "|14bye", CodePage::cp437, false, {}};
+    named.exportName = "NOTES.TXT";
+    std::vector<uint8_t> naming = pictureRegionContent(named);
+    naming.resize(pictureRegionSize, 0);
+    ASSERT_TRUE(readPictureRegion(naming.data(), all));
+    EXPECT_STREQ(all.exportName, "NOTES.TXT");
+    *std::search(naming.begin(), naming.end(), named.exportName.begin(), named.exportName.end()) =
+        '/';
+    EXPECT_FALSE(readPictureRegion(naming.data(), all));
     // The build's own region holds the project's pictures.
     ASSERT_TRUE(readPictureRegion(pictureRegion.data(), carried));
+    EXPECT_STREQ(carried.exportName, "ASCII.DOX");
     EXPECT_EQ(std::string(carried.farewell),
               "|14Thanks for choosing |12Z|15O|09R|07/|11Morvenhal!");
 }

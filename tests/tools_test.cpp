@@ -232,6 +232,34 @@ TEST_F(ToolTest, TheAuthorMayChooseUtf8ForTheExport) {
               "--help\n");
 }
 
+// The author names the export's file; a name that is no DOS file, or that a split leaves no
+// room to number, is refused.
+TEST_F(ToolTest, TheAuthorMayNameTheExportsFile) {
+    const std::string text = file("doc.txt", "Notes\n");
+    const Ran named =
+        docpack({text, "--export-name=NOTES.TXT", "-o", path("viewer"), "--base", VIEWER});
+    ASSERT_EQ(named.status, 0) << named.err;
+    std::string region;
+    EXPECT_STREQ(carriedBy(path("viewer"), region).exportName, "NOTES.TXT");
+    EXPECT_NE(run({path("viewer"), "--help"}).out.find("writes it as NOTES.TXT in the\n"),
+              std::string::npos);
+    ASSERT_EQ(docpack({"--words", path("viewer"), path("words.txt")}).status, 0);
+    EXPECT_NE(readFile(path("words.txt")).find("\"All done, NOTES.TXT Created in current dir.\""),
+              std::string::npos);
+    EXPECT_EQ(docpack({text, "--export-name=../notes", "--check"}).err,
+              "docpack: --export-name takes a DOS name (8 letters, digits, - or _ at most, a dot "
+              "and 3 more), not ../notes; see docpack --help\n");
+    std::string large;
+    while (large.size() < 100000) large += "A line of a text too large for one viewer.\n\n";
+    const Ran split = docpack({file("large.txt", large), "--split", "--export-name=NOTEBOOK.TXT",
+                               "-o", path("book"), "--base", VIEWER});
+    EXPECT_EQ(split.status, 1);
+    EXPECT_EQ(split.err,
+              "docpack: --export-name: part 1 would export to NOTEBOOK-1.TXT, which is no DOS "
+              "name (8 letters, digits, - or _ at most, a dot and 3 more); give a shorter name\n");
+    EXPECT_FALSE(fs::exists(path("book-1")));
+}
+
 // The viewer's own words go out as a source to edit and come back in the author's language,
 // each filled to its place; what does not fit a place is refused with the place and its width.
 TEST_F(ToolTest, TheViewersWordsGoOutAsASourceAndComeBackInTheAuthorsLanguage) {
@@ -1169,6 +1197,17 @@ TEST_F(ToolTest, SplitWritesAViewerOfEachPart) {
     EXPECT_EQ(split.err, "docpack: " + std::to_string(parts) + " viewers: " + path("book-1") +
                              " to " + path("book-" + std::to_string(parts)) + "\n");
     EXPECT_EQ(together, text);
+    // One part alone is that part of the whole, named as the split names it.
+    const Ran alone = docpack({"--split", "--part=2", source, "-o", path("book.tar.gz")});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.err, "docpack: part 2 of " + std::to_string(parts) + ": book-2 in " +
+                             path("book-2.tar.gz") + "\n");
+    EXPECT_FALSE(fs::exists(path("book.tar.gz")));
+    fs::create_directories(path("unpacked"));
+    ASSERT_EQ(run({"tar", "-xzf", path("book-2.tar.gz"), "-C", path("unpacked")}).status, 0);
+    EXPECT_EQ(readFile(path("unpacked/book-2")), readFile(path("book-2")));
+    EXPECT_EQ(docpack({"--split", "--part=99", source, "-o", path("book")}).err,
+              "docpack: --part=99: the text makes " + std::to_string(parts) + " viewers\n");
     ASSERT_EQ(docpack({"--pictures", path("book-2"), path("pictures")}).status, 0);
     EXPECT_NE(readFile(path("pictures/closing.txt"))
                   .find("A LONG TEXT (2 of " + std::to_string(parts) + ")"),

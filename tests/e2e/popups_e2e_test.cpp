@@ -195,6 +195,34 @@ TEST(ExportInTmux, AnAuthorsViewerExportsItsOwnText) {
     EXPECT_EQ(tmux.quitFromViewer(), 0);
 }
 
+// A book's parts export to names of their own, so that saving part 2 keeps part 1's file.
+TEST(ExportInTmux, APartOfABookExportsToItsOwnFile) {
+    TempDir dir;
+    {
+        std::ofstream large(dir.path + "/book.txt");
+        for (int i = 0; i < 3000; ++i) large << "Line " << i << " of a book in parts.\n\n";
+    }
+    const Ran made = run({DOCPACK, "--split", dir.path + "/book.txt", "-o", dir.path + "/book"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::ofstream(dir.path + "/ASCII-1.DOX") << "part 1, saved before";
+    Tmux tmux(80, 25);
+    tmux.start("cd " + dir.path + " && ./book-2");
+    ASSERT_TRUE(tmux.waitForText(18, "Save it as ASCII-2.DOX"));
+    tmux.keys({"Down", "Enter"});
+    ASSERT_TRUE(tmux.waitForText(15, "All done, ASCII-2.DOX Created."));
+    std::string want;
+    std::istringstream part(run({DOCPACK, "--extract", dir.path + "/book-2"}).out);
+    for (std::string line; std::getline(part, line);) want += line + "\r\n";
+    EXPECT_EQ(readFile(dir.path + "/ASCII-2.DOX"), want);
+    EXPECT_EQ(readFile(dir.path + "/ASCII-1.DOX"), "part 1, saved before");
+    EXPECT_FALSE(fs::exists(dir.path + "/ASCII.DOX"));
+    tmux.keys({"x"});
+    ASSERT_TRUE(tmux.waitForText(18, "Save it as ASCII-2.DOX"));
+    tmux.escape();
+    tmux.keys({"q"});
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
 TEST(ExportInTmux, AFileThatCannotBeCreatedEndsWithTheErrorOnTheMainScreen) {
     TempDir dir;
     Tmux tmux(80, 25);

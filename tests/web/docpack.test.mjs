@@ -206,8 +206,9 @@ test('a text too large for one viewer makes a book: its parts lead on, each targ
   await (await page.$('input[type=file]')).uploadFile(text);
   await waitForReport(page, said => said.includes('--split makes a viewer of each part'), 'the split offered');
   await page.click('input[name=split]');
+  await page.type('#export-name', 'NOTES.TXT');
   const said = await waitForReport(page, said => /\n {2}viewers +2,/.test(said), 'the book of two');
-  const check = linuxDocpack(['--check', '--split', 'book.txt']);
+  const check = linuxDocpack(['--check', '--split', '--export-name=NOTES.TXT', 'book.txt']);
   assert.equal(said, (check.stderr.toString() + check.stdout.toString()).trimEnd());
   await waitUntil(() => offered(page), 'the downloads');
   await waitUntil(async () => (await previewRows(page)).some(row => row.includes('(1 of 2)')),
@@ -222,13 +223,18 @@ test('a text too large for one viewer makes a book: its parts lead on, each targ
     ['#downloads button[data-target="linux-x86_64"]', 'book.tar.gz', ['--target=linux-x86_64', '-o', 'book.tar.gz']],
     ['#parts li:nth-child(2) button[data-target="web"]', 'book-2.html', ['--target=web', '-o', 'book.html']],
     ['#parts li:nth-child(1) button[data-target="windows"]', 'book-1.exe', ['--target=windows', '-o', 'book.exe']],
+    ['#parts li:nth-child(2) button[data-target="linux-x86_64"]', 'book-2.tar.gz',
+     ['--target=linux-x86_64', '-o', 'book.tar.gz', '--part=2']],
+    ['#parts li:nth-child(1) button[data-target="linux-arm64"]', 'book-arm64-1.tar.gz',
+     ['--target=linux-arm64', '-o', 'book-arm64.tar.gz', '--part=1']],
   ];
   for (const [button, name, args] of wanted) {
     await page.click(button);
     const file = await downloading.downloaded(name);
     const target = args[0].slice('--target='.length);
-    const made = spawnSync(path.resolve(DOCPACK), ['--split', `--base=${bases[target]}`, ...args.slice(0, 1),
-                                                    '-o', path.join(linux, args[2]), path.join(work, 'book.txt')]);
+    const made = spawnSync(path.resolve(DOCPACK), ['--split', '--export-name=NOTES.TXT', `--base=${bases[target]}`,
+                                                    args[0], '-o', path.join(linux, args[2]), ...args.slice(3),
+                                                    path.join(work, 'book.txt')]);
     assert.equal(made.status, 0, made.stderr.toString());
     assert.ok(fs.readFileSync(file).equals(fs.readFileSync(path.join(linux, name))), `${name} differs`);
   }

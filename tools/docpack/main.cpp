@@ -290,6 +290,7 @@ Authoring authoringOf(const Arguments& args, const AuthorsWork& work, CodePage p
     authoring.farewell = args.farewell;
     authoring.language = args.language;
     authoring.exportsUtf8 = args.exportsUtf8;
+    authoring.exportName = args.exportName;
     authoring.wordsFile = args.wordsFrom;
     if (!args.wordsFrom.empty()) {
         authoring.words = parseWords(work.words);
@@ -505,30 +506,47 @@ void pack(const Arguments& args) {
     if (choice.page != CodePage::cp437)
         std::cerr << "docpack: " << shownName(args.input) << ": " << choiceText(args, choice)
                   << "\n";
+    if (args.part > 0 && static_cast<size_t>(args.part) > plans->size())
+        fail("--part=" + std::to_string(args.part) + ": the text makes " +
+             withThousands(plans->size()) + (plans->size() == 1 ? " viewer" : " viewers"));
+    // The parts to write: all, or the one --part names.
+    const size_t first = args.part > 0 ? static_cast<size_t>(args.part - 1) : 0;
+    const size_t end = args.part > 0 ? first + 1 : plans->size();
     std::vector<std::string> names;
     // A text that fits one viewer is one viewer, under its own name, --split or not.
-    for (size_t i = 0; i < plans->size(); ++i)
+    for (size_t i = first; i < end; ++i)
         names.push_back(plans->size() == 1 ? viewerName : partName(viewerName, i + 1));
     if (plans->size() > 1 && args.output == "-")
         fail("--split writes files: -o - gives it no names to write them under");
+    // One part's archive is named as the part: book-2.tar.gz holds book-2.
+    std::string archiveName = args.output;
+    if (archive != ArchiveKind::none && args.part > 0 && plans->size() > 1) {
+        const std::string stem = withoutArchiveSuffix(args.output);
+        archiveName = partName(stem, first + 1) + args.output.substr(stem.size());
+        inputs.refuseAsOutput(archiveName);
+    }
     if (archive == ArchiveKind::none) {
         for (const std::string& name : names) inputs.refuseAsOutput(name);
         writeViewers(
-            names, [&](size_t i) { return stampViewer(viewer, (*plans)[i]); }, modeOf(base));
+            names, [&](size_t i) { return stampViewer(viewer, (*plans)[first + i]); },
+            modeOf(base));
     } else {
         std::vector<ArchiveMember> members;
-        for (size_t i = 0; i < plans->size(); ++i)
-            members.push_back({names[i], stampViewer(viewer, (*plans)[i]), true});
+        for (size_t i = first; i < end; ++i)
+            members.push_back({names[i - first], stampViewer(viewer, (*plans)[i]), true});
         writeViewers(
-            {args.output},
+            {archiveName},
             [&](size_t) {
                 return archive == ArchiveKind::zip ? zipOf(members, archiveTime)
                                                    : gzipTarOf(members, archiveTime);
             },
             0666, false);
     }
-    const std::string in = archive == ArchiveKind::none ? "" : " in " + args.output;
-    if (args.options.split && names.size() == 1)
+    const std::string in = archive == ArchiveKind::none ? "" : " in " + archiveName;
+    if (args.part > 0 && plans->size() > 1)
+        std::cerr << "docpack: part " << args.part << " of " << withThousands(plans->size()) << ": "
+                  << names.front() << in << "\n";
+    else if (args.options.split && names.size() == 1)
         std::cerr << "docpack: the text fits one viewer: " << names.front() << in << "\n";
     else if (args.options.split)
         std::cerr << "docpack: " << withThousands(names.size()) << " viewers: " << names.front()

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/pictureregion.h"
 #include "tools/docpack/targets.h"
 
 const char docpackUsage[] =
@@ -45,12 +46,17 @@ const char docpackUsage[] =
     "                      readers (a BCP 47 tag: en by default, pl, pt-BR, sr-Latn)\n"
     "  --export-encoding=E the text of ASCII.DOX and of printing: codepage (by default, as DOS\n"
     "                      wrote it, with CR LF) or utf-8\n"
+    "  --export-name=NAME  the file the export writes instead of ASCII.DOX: a DOS name, at\n"
+    "                      most 8 letters, digits, - or _, a dot and 3 more; a split's parts\n"
+    "                      number it, ASCII-1.DOX, ASCII-2.DOX, ...\n"
     "  --strict            refuse what the code page has no form for instead of standing in\n"
     "                      for it\n"
     "  --split             a text too large for one viewer makes several, VIEWER-1, VIEWER-2,\n"
     "                      ... (VIEWER-1.html and so on), each titled \"TITLE (1 of N)\",\n"
-    "                      its closing picture and farewell naming the next; an archive\n"
-    "                      holds them all\n"
+    "                      its closing picture and farewell naming the next, its export\n"
+    "                      numbered (ASCII-1.DOX); an archive holds them all\n"
+    "  --part=N            with --split, write part N alone, named as the split names it\n"
+    "                      (-o book.tar.gz --part=2 writes book-2.tar.gz holding book-2)\n"
     "  --target=TARGET     the machine the viewer is for: linux-x86_64, linux-arm64, windows\n"
     "                      or web; it must agree with VIEWER's name\n"
     "  --base=FILE         the viewer to copy instead of the TARGET's base viewer\n"
@@ -144,6 +150,23 @@ struct Parser {
             if (encoding != "utf-8" && encoding != "codepage")
                 return fail("--export-encoding takes utf-8 or codepage, not " + encoding);
             return args.exportsUtf8 = encoding == "utf-8", true;
+        }
+        if (name == "export-name") {
+            if (!value(args.exportName)) return false;
+            return isExportName(args.exportName)
+                       ? true
+                       : fail(
+                             "--export-name takes a DOS name (8 letters, digits, - or _ at most, "
+                             "a dot and 3 more), not " +
+                             args.exportName);
+        }
+        if (name == "part") {
+            std::string number;
+            if (!value(number)) return false;
+            const bool digits = !number.empty() && number.size() <= 5 &&
+                                number.find_first_not_of("0123456789") == std::string::npos;
+            args.part = digits ? std::stoi(number) : 0;
+            return args.part > 0 ? true : fail("--part takes a part's number, 1 or more");
         }
         if (name == "language") return value(args.language) && languageTag(args.language);
         if (name == "format") {
@@ -283,12 +306,12 @@ Arguments parseArguments(int argc, const char* const* argv, std::string& usagePr
             p.fail("-o, --base and --target go with making a viewer");
         else if (!args.target.empty() && targetNamed(args.target) == nullptr)
             p.fail("no target " + args.target + " (" + targetNames() + ")");
-        else if (!withText &&
-                 (args.options.cp437 || args.options.wrapWidth > 0 || args.options.strict ||
-                  args.options.split || args.codePage || args.exportsUtf8))
+        else if (!withText && (args.options.cp437 || args.options.wrapWidth > 0 ||
+                               args.options.strict || args.options.split || args.codePage ||
+                               args.exportsUtf8 || args.exportName != "ASCII.DOX"))
             p.fail(
-                "--cp437, --codepage, --export-encoding, --wrap, --strict and --split go with a "
-                "text");
+                "--cp437, --codepage, --export-encoding, --export-name, --wrap, --strict and "
+                "--split go with a text");
         else if (!withText && (!args.menu.empty() || !args.closing.empty() || args.farewell ||
                                !args.wordsFrom.empty()))
             p.fail("--menu, --closing, --farewell and --words-from go with a text");
@@ -296,6 +319,8 @@ Arguments parseArguments(int argc, const char* const* argv, std::string& usagePr
             p.fail("--title and --author go with a text, or with --pictures for art files");
         else if (args.force && args.mode != Mode::pictures && args.mode != Mode::words)
             p.fail("--force goes with --pictures and --words");
+        else if (args.part > 0 && (args.mode != Mode::pack || !args.options.split))
+            p.fail("--part goes with --split, making a viewer");
         else if (p.formatGiven && args.mode != Mode::pictures)
             p.fail("--format goes with --pictures");
         else if (p.pictureRow(args.menu, args.menuRow))

@@ -120,20 +120,35 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
             onward = continues ? filledPattern(wordOf(words, Word::continuedIn), next.value_or(""))
                                : std::string(wordOf(words, Word::lastPart));
         }
-        TitlePage made = makeTitlePage(partTitle, *author, words, page, onward, continues);
+        const std::string exportName =
+            parts.size() == 1 ? authoring.exportName : partName(authoring.exportName, i + 1);
+        if (!isExportName(exportName)) {
+            problem = "--export-name: part " + std::to_string(i + 1) + " would export to " +
+                      exportName +
+                      ", which is no DOS name (8 letters, digits, - or _ at most, a dot and 3 "
+                      "more); give a shorter name";
+            return std::nullopt;
+        }
+        const std::optional<std::vector<std::string>> partWords =
+            wordsNamingExport(words, exportName, problem);
+        if (!partWords) {
+            problem.insert(0, authoring.wordsFile + ": ");
+            return std::nullopt;
+        }
+        TitlePage made = makeTitlePage(partTitle, *author, *partWords, page, onward, continues);
         if (authoring.menu) {
             made.menu = *authoring.menu;
-            if (authoring.menuGetsChoices) drawMenuChoices(made.menu, words);
+            if (authoring.menuGetsChoices) drawMenuChoices(made.menu, *partWords);
         }
         if (authoring.closing) made.closing = *authoring.closing;
-        plans.push_back(
-            {parts[i],
-             partTitle,
-             asWritten + ofParts,
-             authoring.author.value_or(""),
-             authoring.language,
-             {encodePicture(made.menu), encodePicture(made.closing),
-              farewell ? *farewell : made.farewell, page, authoring.exportsUtf8, words}});
+        plans.push_back({parts[i],
+                         partTitle,
+                         asWritten + ofParts,
+                         authoring.author.value_or(""),
+                         authoring.language,
+                         {encodePicture(made.menu), encodePicture(made.closing),
+                          farewell ? *farewell : made.farewell, page, authoring.exportsUtf8,
+                          *partWords, exportName}});
     }
     return plans;
 }

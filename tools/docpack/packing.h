@@ -19,10 +19,11 @@ struct Authoring {
     std::optional<std::string> title, author, farewell;  // UTF-8, as given
     std::string language = "en";                         // BCP 47: a page's language
     std::optional<Picture> menu, closing;                // the author's own
-    bool menuGetsChoices = false;      // an art file's menu: the two choices are drawn over it
-    bool exportsUtf8 = false;          // --export-encoding=utf-8
-    std::optional<WordsSource> words;  // --words-from, read
-    std::string wordsFile;             // its name, for what is told of it
+    bool menuGetsChoices = false;          // an art file's menu: the two choices are drawn over it
+    bool exportsUtf8 = false;              // --export-encoding=utf-8
+    std::optional<WordsSource> words;      // --words-from, read
+    std::string wordsFile;                 // its name, for what is told of it
+    std::string exportName = "ASCII.DOX";  // a split's parts number theirs: ASCII-1.DOX, ...
 };
 
 // One viewer to make: its lines, its title (in the text's code page) and what its picture
@@ -42,7 +43,8 @@ std::string partName(std::string_view viewerName, size_t part);
 // The viewers of the text, in its code page: one, or with split one for each part, titled
 // "TITLE (1 of N)", whose closing picture and farewell made for it name the next part (by
 // partName of viewerName, the file a reader opens; nothing where it is empty) or say that it is
-// the last. The title is the author's, else the text's first line, else fallbackTitle.
+// the last, and whose export writes a name of its own (partName of the author's export name).
+// The title is the author's, else the text's first line, else fallbackTitle.
 // Nothing, with problem saying what is wrong (in words after "--title: " and the like), when
 // what the author gave cannot be carried; told gets what stood in for what in the title and
 // the by-line, as the text's report tells it.

@@ -22,7 +22,8 @@ std::optional<ViewerPictures> readPictures(const uint8_t* region) {
          text += words.back().size() + 1)
         words.emplace_back(text);
     return ViewerPictures{bytesOf(carried.menu), bytesOf(carried.closing), carried.farewell,
-                          carried.codePage,      carried.exportsUtf8,      words};
+                          carried.codePage,      carried.exportsUtf8,      words,
+                          carried.exportName};
 }
 
 bool stampPictures(std::vector<uint8_t>& image, size_t regionOffset,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "data/standins.h"
 #include "tools/docpack/textconverter.h"
@@ -220,6 +222,49 @@ std::optional<std::vector<std::string>> wordsForViewer(const WordsSource& source
 std::string_view wordOf(const std::vector<std::string>& words, Word word) {
     return words.empty() ? std::string_view(placeOf(word).english)
                          : std::string_view(words[static_cast<size_t>(word)]);
+}
+
+std::optional<std::vector<std::string>> wordsNamingExport(const std::vector<std::string>& words,
+                                                          std::string_view name,
+                                                          std::string& problem) {
+    constexpr std::string_view usualName = "ASCII.DOX";
+    if (name == usualName) return words;
+    // Shorter English, for the places a name of up to 12 characters would overflow.
+    constexpr std::pair<Word, const char*> fewerWords[] = {
+        {Word::exportDone, "All done, ASCII.DOX Created."},
+        {Word::saveChoice, "Save as ASCII.DOX"},
+    };
+    std::vector<std::string> named;
+    bool ownWords = false;
+    for (size_t i = 0; i < wordCount; ++i) {
+        const WordPlace& place = wordPlaces[i];
+        const auto naming = [&](std::string text) {
+            for (size_t at = text.find(usualName); place.size == 0 && at != std::string::npos;
+                 at = text.find(usualName, at + name.size()))
+                text.replace(at, usualName.size(), name);
+            return text;
+        };
+        const std::string_view given = wordOf(words, static_cast<Word>(i));
+        std::string text = naming(std::string(given));
+        const bool english = given == place.english;
+        if (text != given && shownLength(text, place.coded) > place.width) {
+            const auto shorter =
+                std::find_if(std::begin(fewerWords), std::end(fewerWords),
+                             [i](const auto& f) { return f.first == static_cast<Word>(i); });
+            if (!english || shorter == std::end(fewerWords)) {
+                problem = std::string(place.where) + " (" + std::string(place.name) +
+                          ") shows at most " + std::to_string(place.width) + " characters, and " +
+                          "with " + std::string(name) + " for ASCII.DOX this text shows " +
+                          std::to_string(shownLength(text, place.coded));
+                return std::nullopt;
+            }
+            text = naming(shorter->second);
+        }
+        ownWords = ownWords || text != place.english;
+        named.push_back(std::move(text));
+    }
+    if (!ownWords) named.clear();
+    return named;
 }
 
 std::string filledPattern(std::string_view pattern, std::string_view value) {

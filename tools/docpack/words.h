@@ -40,5 +40,13 @@ int shownLength(std::string_view text, bool coded);
 
 // A word of the viewer: the author's (in the page) or the English one.
 std::string_view wordOf(const std::vector<std::string>& words, Word word);
+// The words of a viewer whose export writes name: each sentence of a place of no fixed size
+// names it where it said ASCII.DOX. An English sentence that a longer name makes too wide for
+// its place says it in fewer words ("All done, ASCII-12.DOX Created."); nothing, with problem
+// saying which place, where the author's grows past its place.
+std::optional<std::vector<std::string>> wordsNamingExport(const std::vector<std::string>& words,
+                                                          std::string_view name,
+                                                          std::string& problem);
+
 // A pattern's text with value where its %s is.
 std::string filledPattern(std::string_view pattern, std::string_view value);
