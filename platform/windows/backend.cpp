@@ -278,11 +278,15 @@ void presentSizeNotice(const std::vector<std::string>& lines) {
     SetConsoleCursorInfo(c.screen, &hidden);
 }
 
+// How often a console too small for the page is looked at again: not every console tells of
+// its new size (wine's in a terminal does not), and the page must come back once it fits.
+constexpr int64_t sizeLookMs = 250;
+
 Arrived waitForInput(int64_t deadlineMs, Watched) {
     Console& c = con;
     const HANDLE handles[] = {c.input, c.wake};
-    const int64_t left =
-        deadlineMs == waitForever ? -1 : std::max<int64_t>(0, deadlineMs - clockMs());
+    int64_t left = deadlineMs == waitForever ? -1 : std::max<int64_t>(0, deadlineMs - clockMs());
+    if (!c.fits) left = left < 0 ? sizeLookMs : std::min(left, sizeLookMs);
     const DWORD timeout =
         left < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(left, 1 << 30));
     // The console is gone (its window closed, its handles broken): nothing can be shown or read.
@@ -298,6 +302,16 @@ Arrived waitForInput(int64_t deadlineMs, Watched) {
         if (ReadConsoleInputW(c.input, records, std::min<DWORD>(waiting, 64), &read) == 0)
             endScreenLost();
         for (DWORD i = 0; i < read; ++i) take(records[i], arrived);
+    }
+    if (!c.fits && !arrived.resized) {
+        const ScreenSize before = sizeOf(c);
+        fitPage(c);
+        const ScreenSize now = sizeOf(c);
+        if (c.fits || now.cols != before.cols || now.rows != before.rows) {
+            resetScreen(c.terminal, 80, 25);
+            arrived.resized = true;
+            arrived.size = now;
+        }
     }
     return arrived;
 }
