@@ -243,8 +243,7 @@ TEST_F(ToolTest, TheAuthorMayNameTheExportsFile) {
     EXPECT_STREQ(carriedBy(path("viewer"), region).exportName, "NOTES.TXT");
     EXPECT_NE(run({path("viewer"), "--help"}).out.find("writes it as NOTES.TXT in the\n"),
               std::string::npos);
-    ASSERT_EQ(docpack({"--words", path("viewer"), path("words.txt")}).status, 0);
-    EXPECT_NE(readFile(path("words.txt")).find("\"All done, NOTES.TXT Created in current dir.\""),
+    EXPECT_NE(readFile(path("viewer")).find("All done, NOTES.TXT Created in current dir."),
               std::string::npos);
     EXPECT_EQ(docpack({text, "--export-name=../notes", "--check"}).err,
               "docpack: --export-name takes a DOS name (8 letters, digits, - or _ at most, a dot "
@@ -258,6 +257,18 @@ TEST_F(ToolTest, TheAuthorMayNameTheExportsFile) {
               "docpack: --export-name: part 1 would export to NOTEBOOK-1.TXT, which is no DOS "
               "name (8 letters, digits, - or _ at most, a dot and 3 more); give a shorter name\n");
     EXPECT_FALSE(fs::exists(path("book-1")));
+    // A part's words go out as any viewer's and come back naming each part's own file.
+    ASSERT_EQ(docpack({path("large.txt"), "--split", "-o", path("book"), "--base", VIEWER}).status,
+              0);
+    ASSERT_EQ(docpack({"--words", path("book-2"), path("words.txt")}).status, 0);
+    EXPECT_NE(readFile(path("words.txt")).find("\"All done, ASCII.DOX Created in current dir.\""),
+              std::string::npos);
+    ASSERT_EQ(docpack({path("large.txt"), "--split", "--words-from", path("words.txt"), "-o",
+                       path("again"), "--base", VIEWER})
+                  .status,
+              0);
+    EXPECT_NE(readFile(path("again-1")).find("All done, ASCII-1.DOX Created."), std::string::npos);
+    EXPECT_NE(readFile(path("again-2")).find("All done, ASCII-2.DOX Created."), std::string::npos);
 }
 
 // The viewer's own words go out as a source to edit and come back in the author's language,

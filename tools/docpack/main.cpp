@@ -734,7 +734,8 @@ void writeWords(const Arguments& args) {
     if (!args.force &&
         std::filesystem::exists(std::filesystem::symlink_status(pathOf(file), error)))
         fail(file + " is there already: not overwritten (--force overwrites)");
-    const std::string text = wordsSourceText(pictures->words, pictures->codePage);
+    const std::string text = wordsSourceText(
+        wordsNamingUsualExport(pictures->words, pictures->exportName), pictures->codePage);
     if (const std::string unsafe = unsafeLinkOnTheWay(file); !unsafe.empty()) fail(unsafe);
     ReplacingFile out;
     if (!beginReplacing(out, file.c_str(), 0666)) fail(out.problem);

@@ -62,6 +62,20 @@ std::string filled(std::string text, const WordPlace& place) {
     return text;
 }
 
+constexpr std::string_view usualExportName = "ASCII.DOX";
+// Shorter English, for the places a name of up to 12 characters would overflow.
+constexpr std::pair<Word, const char*> fewerWords[] = {
+    {Word::exportDone, "All done, ASCII.DOX Created."},
+    {Word::saveChoice, "Save as ASCII.DOX"},
+};
+
+// text with every from in it as to.
+std::string replacedAll(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 }  // namespace
 
 int shownLength(std::string_view text, bool coded) {
@@ -224,25 +238,34 @@ std::string_view wordOf(const std::vector<std::string>& words, Word word) {
                          : std::string_view(words[static_cast<size_t>(word)]);
 }
 
+std::vector<std::string> wordsNamingUsualExport(const std::vector<std::string>& words,
+                                                std::string_view name) {
+    if (words.empty() || name == usualExportName) return words;
+    std::vector<std::string> usual;
+    bool ownWords = false;
+    for (size_t i = 0; i < wordCount; ++i) {
+        const WordPlace& place = wordPlaces[i];
+        std::string text =
+            place.size == 0 ? replacedAll(words[i], name, usualExportName) : words[i];
+        for (const auto& [word, fewer] : fewerWords)
+            if (word == static_cast<Word>(i) && text == fewer) text = place.english;
+        ownWords = ownWords || text != place.english;
+        usual.push_back(std::move(text));
+    }
+    if (!ownWords) usual.clear();
+    return usual;
+}
+
 std::optional<std::vector<std::string>> wordsNamingExport(const std::vector<std::string>& words,
                                                           std::string_view name,
                                                           std::string& problem) {
-    constexpr std::string_view usualName = "ASCII.DOX";
-    if (name == usualName) return words;
-    // Shorter English, for the places a name of up to 12 characters would overflow.
-    constexpr std::pair<Word, const char*> fewerWords[] = {
-        {Word::exportDone, "All done, ASCII.DOX Created."},
-        {Word::saveChoice, "Save as ASCII.DOX"},
-    };
+    if (name == usualExportName) return words;
     std::vector<std::string> named;
     bool ownWords = false;
     for (size_t i = 0; i < wordCount; ++i) {
         const WordPlace& place = wordPlaces[i];
         const auto naming = [&](std::string text) {
-            for (size_t at = text.find(usualName); place.size == 0 && at != std::string::npos;
-                 at = text.find(usualName, at + name.size()))
-                text.replace(at, usualName.size(), name);
-            return text;
+            return place.size == 0 ? replacedAll(std::move(text), usualExportName, name) : text;
         };
         const std::string_view given = wordOf(words, static_cast<Word>(i));
         std::string text = naming(std::string(given));

@@ -48,5 +48,10 @@ std::optional<std::vector<std::string>> wordsNamingExport(const std::vector<std:
                                                           std::string_view name,
                                                           std::string& problem);
 
+// The words of a viewer whose export writes name as they were before they named it: the source
+// an author edits and gives back for any viewer, a split's parts each naming their own.
+std::vector<std::string> wordsNamingUsualExport(const std::vector<std::string>& words,
+                                                std::string_view name);
+
 // A pattern's text with value where its %s is.
 std::string filledPattern(std::string_view pattern, std::string_view value);
