@@ -12,7 +12,7 @@ ScreenImage menuScreen{};
 ScreenImage exitScreen{};
 const char* farewellLine = "";
 bool exportsUtf8 = false;
-const char* exportName = "ASCII.DOX";
+const char* exportName = usualExportName;
 
 void setupPictures() {
     if (!readPictures()) fatalError(wordText(Word::damagedDocument));

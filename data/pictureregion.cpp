@@ -112,7 +112,7 @@ std::vector<uint8_t> pictureRegionContent(const RegionContent& content) {
             out.push_back(0);
         }
     }
-    if (content.exportName != "ASCII.DOX") {
+    if (content.exportName != usualExportName) {
         out.push_back(exportNameEntry);
         putLength(out, content.exportName.size() + 1);
         out.insert(out.end(), content.exportName.begin(), content.exportName.end());

@@ -46,13 +46,16 @@ struct PackedPicture {
     uint16_t length = 0;
 };
 
+// The file the export writes unless the viewer names another.
+inline constexpr char usualExportName[] = "ASCII.DOX";
+
 struct CarriedPictures {
     PackedPicture menu, closing;
     const char* farewell = nullptr;       // coded, NUL-terminated
     CodePage codePage = CodePage::cp437;  // of the document, the pictures and the farewell
     bool exportsUtf8 = false;             // the export and the printer get UTF-8, not the page
     const char* words = nullptr;  // the first of the words, each after the other's NUL; or none
-    const char* exportName = "ASCII.DOX";
+    const char* exportName = usualExportName;
 };
 
 // Whether name is a file name the export may write: a DOS name of eight letters, digits, - or _
@@ -69,7 +72,7 @@ struct RegionContent {
     CodePage codePage = CodePage::cp437;  // of the pictures, the farewell and the document
     bool exportsUtf8 = false;             // ASCII.DOX and the printer get UTF-8
     std::vector<std::string> words;       // one a place, in the page; none: the English ones
-    std::string exportName = "ASCII.DOX";
+    std::string exportName = usualExportName;
 };
 // The region's content, without the marker.
 std::vector<uint8_t> pictureRegionContent(const RegionContent& content);

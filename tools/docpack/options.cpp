@@ -308,7 +308,7 @@ Arguments parseArguments(int argc, const char* const* argv, std::string& usagePr
             p.fail("no target " + args.target + " (" + targetNames() + ")");
         else if (!withText && (args.options.cp437 || args.options.wrapWidth > 0 ||
                                args.options.strict || args.options.split || args.codePage ||
-                               args.exportsUtf8 || args.exportName != "ASCII.DOX"))
+                               args.exportsUtf8 || args.exportName != usualExportName))
             p.fail(
                 "--cp437, --codepage, --export-encoding, --export-name, --wrap, --strict and "
                 "--split go with a text");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "data/pictureregion.h"
 #include "tools/docpack/artfiles.h"
 #include "tools/docpack/textconverter.h"
 
@@ -22,12 +23,12 @@ struct Arguments {
     std::string wordsFrom;                         // the viewer's words, a source (--words-from)
     std::optional<std::string> farewell, title, author;
     ConvertOptions options;
-    std::optional<CodePage> codePage;      // --codepage; else docpack chooses
-    bool exportsUtf8 = false;              // --export-encoding=utf-8
-    std::string exportName = "ASCII.DOX";  // --export-name
-    int part = 0;                          // --part: the one part of a split to write; 0: all
-    std::string language = "en";           // --language: a web viewer's, BCP 47
-    bool force = false;                    // --pictures and --words may overwrite what is there
+    std::optional<CodePage> codePage;          // --codepage; else docpack chooses
+    bool exportsUtf8 = false;                  // --export-encoding=utf-8
+    std::string exportName = usualExportName;  // --export-name
+    int part = 0;                              // --part: the one part of a split to write; 0: all
+    std::string language = "en";               // --language: a web viewer's, BCP 47
+    bool force = false;                        // --pictures and --words may overwrite what is there
 };
 
 // The arguments, or a usage error: usageProblem says what is wrong, in one line.

@@ -19,11 +19,11 @@ struct Authoring {
     std::optional<std::string> title, author, farewell;  // UTF-8, as given
     std::string language = "en";                         // BCP 47: a page's language
     std::optional<Picture> menu, closing;                // the author's own
-    bool menuGetsChoices = false;          // an art file's menu: the two choices are drawn over it
-    bool exportsUtf8 = false;              // --export-encoding=utf-8
-    std::optional<WordsSource> words;      // --words-from, read
-    std::string wordsFile;                 // its name, for what is told of it
-    std::string exportName = "ASCII.DOX";  // a split's parts number theirs: ASCII-1.DOX, ...
+    bool menuGetsChoices = false;      // an art file's menu: the two choices are drawn over it
+    bool exportsUtf8 = false;          // --export-encoding=utf-8
+    std::optional<WordsSource> words;  // --words-from, read
+    std::string wordsFile;             // its name, for what is told of it
+    std::string exportName = usualExportName;  // a split's parts number theirs: ASCII-1.DOX, ...
 };
 
 // One viewer to make: its lines, its title (in the text's code page) and what its picture

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "data/pictureregion.h"
 #include "data/standins.h"
 #include "tools/docpack/textconverter.h"
 
@@ -62,7 +63,6 @@ std::string filled(std::string text, const WordPlace& place) {
     return text;
 }
 
-constexpr std::string_view usualExportName = "ASCII.DOX";
 // Shorter English, for the places a name of up to 12 characters would overflow.
 constexpr std::pair<Word, const char*> fewerWords[] = {
     {Word::exportDone, "All done, ASCII.DOX Created."},
