@@ -396,6 +396,34 @@ bool plainEight(const uint8_t* cell, int attribute) {
            plainCells(fourCells(cell + 8), attribute);
 }
 
+#ifdef __SSE2__
+// Sixteen cells at once where there is SSE2: their glyphs into to, where they are plain text in
+// the attribute and none begins a run of six. Such a run would make five equal neighbours among
+// cells 0 to 16, or hold cells 15 and 16.
+bool plainSixteen(const uint8_t* cell, int attribute, char* to) {
+    const auto cellsFrom = [cell](int first) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell + 2 * first));
+    };
+    const __m128i low = cellsFrom(0), high = cellsFrom(8);
+    const __m128i glyphBytes = _mm_set1_epi16(0x00FF);
+    const __m128i glyphs =
+        _mm_packus_epi16(_mm_and_si128(low, glyphBytes), _mm_and_si128(high, glyphBytes));
+    const __m128i attributes = _mm_set1_epi16(static_cast<int16_t>(attribute << 8));
+    const __m128i inAttribute =
+        _mm_and_si128(_mm_cmpeq_epi16(_mm_andnot_si128(glyphBytes, low), attributes),
+                      _mm_cmpeq_epi16(_mm_andnot_si128(glyphBytes, high), attributes));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(glyphs, _mm_set1_epi8(0x1F)),
+                                            _mm_cmplt_epi8(glyphs, _mm_set1_epi8(0x7F)));
+    if (_mm_movemask_epi8(_mm_and_si128(inAttribute, printable)) != 0xFFFF) return false;
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmpeq_epi16(low, cellsFrom(1)), _mm_cmpeq_epi16(high, cellsFrom(9)))));
+    if ((same & same >> 1 & same >> 2 & same >> 3 & same >> 4) != 0 || (same & 0x8000) != 0)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), glyphs);
+    return true;
+}
+#endif
+
 // The glyph bytes of four cells side by side.
 uint32_t glyphsOfFour(const uint8_t* cell) {
     uint64_t glyphs = fourCells(cell) & 0x00FF00FF00FF00FF;
@@ -424,6 +452,13 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
         }
         // A picture's cells are mostly not plain text: one look at the first says so.
         const bool plainFirst = cell[0] >= 0x20 && cell[0] < 0x7F;
+#ifdef __SSE2__
+        if (plainFirst && spanEnd - cell >= 34 && plainSixteen(cell, attribute, at)) {
+            at += 16;
+            cell += 32;
+            continue;
+        }
+#endif
         if (plainFirst && spanEnd - cell >= 18 && plainEight(cell, attribute)) {
             const uint64_t glyphs = glyphsOfFour(cell) | uint64_t{glyphsOfFour(cell + 8)} << 32;
             std::memcpy(at, &glyphs, sizeof glyphs);
