@@ -445,6 +445,11 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
     at = putMove(at, screen, screen.pageLeft + first, screen.pageTop + pageRow);
     int attribute = screen.attribute;
     const uint8_t* const spanEnd = want + 2 * (last + 1);
+#ifdef __SSE2__
+    // Sixteen cells that are not all plain are not looked at again for sixteen at a time until
+    // they are behind: a row of colours would pay for the look at every step.
+    const uint8_t* notPlain = nullptr;
+#endif
     for (const uint8_t* cell = want + 2 * first; cell < spanEnd;) {
         if (cell[1] != attribute) {
             at = putSgrChange(at, attribute, cell[1], options);
@@ -453,10 +458,13 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
         // A picture's cells are mostly not plain text: one look at the first says so.
         const bool plainFirst = cell[0] >= 0x20 && cell[0] < 0x7F;
 #ifdef __SSE2__
-        if (plainFirst && spanEnd - cell >= 34 && plainSixteen(cell, attribute, at)) {
-            at += 16;
-            cell += 32;
-            continue;
+        if (plainFirst && spanEnd - cell >= 34 && cell >= notPlain) {
+            if (plainSixteen(cell, attribute, at)) {
+                at += 16;
+                cell += 32;
+                continue;
+            }
+            notPlain = cell + 32;
         }
 #endif
         if (plainFirst && spanEnd - cell >= 18 && plainEight(cell, attribute)) {
