@@ -28,6 +28,7 @@ void writeCell(int index, uint8_t ch, uint8_t attribute) {
 // Sixteen bytes as one vector, in the compiler's own vector types: SSE2 on x86-64, NEON on ARM,
 // SIMD128 or scalar code in a web page.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Cells8 = uint16_t __attribute__((vector_size(16)));
 
 // count cells from cell on: glyph k is glyphs[k], or fill where glyphs is null. A document row is
 // most of what the program writes, so sixteen glyphs are paired with their attributes at once,
@@ -39,8 +40,7 @@ void writeCells(uint8_t* cell, const char* glyphs, uint8_t fill, int count, uint
     int k = 0;
     if (glyphs == nullptr) {
         const uint64_t four = attributes | 0x0001000100010001 * uint64_t{fill};
-        const Bytes16 eight = {fill, attribute, fill, attribute, fill, attribute, fill, attribute,
-                               fill, attribute, fill, attribute, fill, attribute, fill, attribute};
+        const Cells8 eight = Cells8{} + static_cast<uint16_t>(fill | attribute << 8);
         for (; k + 8 <= count; k += 8) std::memcpy(cell + 2 * k, &eight, sizeof eight);
         for (; k + 4 <= count; k += 4) std::memcpy(cell + 2 * k, &four, sizeof four);
         for (; k < count; ++k) cell[2 * k] = fill, cell[2 * k + 1] = attribute;
