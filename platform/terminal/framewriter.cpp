@@ -533,6 +533,17 @@ int firstSet(RowBits bits, int from) {
     return high != 0 ? 64 + std::countr_zero(high) : 128;
 }
 
+// Bit c set where cells c to c + mergeGap are all unchanged: where a gap begins that no span
+// runs over. (Bits 124 to 127 stay clear; the cells past the row are unchanged from 80 on.)
+RowBits longGapStarts(RowBits unchanged) {
+    RowBits starts = unchanged;
+    for (int n = 1; n <= mergeGap; ++n) {
+        starts.low &= unchanged.low >> n | unchanged.high << (64 - n);
+        starts.high &= unchanged.high >> n;
+    }
+    return starts;
+}
+
 #ifdef __SSE2__
 // Sixteen cells a step: each cell's two bytes compared as one 16-bit lane, the lanes' results
 // packed to bytes and their top bits taken as one bit a cell.
@@ -595,16 +606,11 @@ void writeRow(std::string& out, TerminalScreen& screen, const Frame& frame, int 
         // there are at most mergeGap of them; the cells past the row count as unchanged, so
         // that the last span ends at the row's last change.
         const RowBits differing = differingCells(shown, want);
-        const RowBits unchanged = {~differing.low, ~differing.high};
+        const RowBits gapStarts = longGapStarts({~differing.low, ~differing.high});
         for (int first = firstSet(differing, 0); first < pageCols;) {
-            int end = firstSet(unchanged, first);
-            int next = firstSet(differing, end);
-            while (next < pageCols && next - end <= mergeGap) {
-                end = firstSet(unchanged, next);
-                next = firstSet(differing, end);
-            }
+            const int end = firstSet(gapStarts, first);
             writeSpan(out, screen, want, pageRow, first, end - 1, options, utf8Glyphs);
-            first = next;
+            first = firstSet(differing, end);
         }
     }
     if (!screen.marginsShown[static_cast<size_t>(pageRow)])
