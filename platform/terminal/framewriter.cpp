@@ -448,7 +448,7 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
 #ifdef __SSE2__
     // Sixteen cells that are not all plain are not looked at again for sixteen at a time until
     // they are behind: a row of colours would pay for the look at every step.
-    const uint8_t* notPlain = nullptr;
+    const uint8_t* notPlain = want + 2 * first;
 #endif
     for (const uint8_t* cell = want + 2 * first; cell < spanEnd;) {
         if (cell[1] != attribute) {
