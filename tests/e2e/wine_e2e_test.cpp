@@ -454,7 +454,8 @@ Ran docpackIn(const std::string& dir, bool windows, const std::string& arguments
                        "/out 2>" + output.path + "/err"},
                   input);
     ran.out = readFile(output.path + "/out");
-    ran.err = readFile(output.path + "/err");
+    // What the shell itself said (a redirection it could not make) stays in what is told.
+    ran.err = readFile(output.path + "/err") + ran.err;
     // A console's messages end their lines as Windows does.
     for (size_t at; (at = ran.err.find("\r\n")) != std::string::npos;) ran.err.erase(at, 1);
     return ran;
@@ -490,7 +491,7 @@ TEST(DocpackExeUnderWine, MakesTheLinuxBytesForEveryTarget) {
         const Ran onLinux = docpackIn(linuxDir.path, false, command, text);
         const Ran onWindows = docpackIn(windowsDir.path, true, command, text);
         ASSERT_EQ(onLinux.status, 0) << command << ": " << onLinux.err;
-        EXPECT_EQ(onWindows.status, 0) << command << ": " << onWindows.err;
+        EXPECT_EQ(onWindows.status, 0) << command << ": " << onWindows.err << onWindows.out;
         EXPECT_EQ(onWindows.err, onLinux.err) << command;
     }
     // A Windows path, drive and backslashes, names the same text.
