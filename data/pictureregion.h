@@ -61,6 +61,9 @@ struct CarriedPictures {
 // Whether name is a file name the export may write: a DOS name of eight letters, digits, - or _
 // at most, then perhaps a dot and three more; nothing that leaves the current folder.
 bool isExportName(std::string_view name);
+// The same rule as docpack's messages say it.
+inline constexpr char exportNameRule[] =
+    "DOS name (8 letters, digits, - or _ at most, a dot and 3 more)";
 
 // What the region carries; false when it is damaged: a length that runs past it or past its
 // limit, a farewell without its NUL, an entry of no known kind or page.

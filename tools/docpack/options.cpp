@@ -155,10 +155,8 @@ struct Parser {
             if (!value(args.exportName)) return false;
             return isExportName(args.exportName)
                        ? true
-                       : fail(
-                             "--export-name takes a DOS name (8 letters, digits, - or _ at most, "
-                             "a dot and 3 more), not " +
-                             args.exportName);
+                       : fail(std::string("--export-name takes a ") + exportNameRule + ", not " +
+                              args.exportName);
         }
         if (name == "part") {
             std::string number;

@@ -124,9 +124,7 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
             parts.size() == 1 ? authoring.exportName : partName(authoring.exportName, i + 1);
         if (!isExportName(exportName)) {
             problem = "--export-name: part " + std::to_string(i + 1) + " would export to " +
-                      exportName +
-                      ", which is no DOS name (8 letters, digits, - or _ at most, a dot and 3 "
-                      "more); give a shorter name";
+                      exportName + ", which is no " + exportNameRule + "; give a shorter name";
             return std::nullopt;
         }
         const std::optional<std::vector<std::string>> partWords =
