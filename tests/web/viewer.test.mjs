@@ -74,6 +74,11 @@ async function waitForScreen(page, check, what) {
 }
 
 const showing = text => rows => rows.some(row => row.includes(text));
+// The elements the browser's accessibility tree has with this role and name (names as the
+// tree computes them: spaces collapsed), as Chromium's tree and Firefox's own locator find them.
+const inTree = (page, role, name) =>
+  page.$$eval(`::-p-aria([role="${role}"]${name === undefined ? '' : `[name="${name}"]`})`,
+              found => found.map(element => element.textContent));
 const percentage = rows => Number(/% Read\s+(\d+)/.exec(rows[1])?.[1]);
 // The document line at the top of the viewer's window (row 3), by its number.
 const topLine = rows => lines.findIndex((line, i) => rows.slice(3, 25).every(
@@ -683,17 +688,23 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
   const options = () => page.$$eval('#screen-text [role=listbox] [role=option]',
                                     found => found.map(option => [option.textContent.trim(), option.getAttribute('aria-selected')]));
   assert.deepEqual((await options()).map(([, selected]) => selected), ['true', 'false']);
+  // As the browser's accessibility tree has it: the screen named, the choices a list.
+  const title = await page.title();
+  assert.equal((await inTree(page, 'application', `${title}, document viewer`)).length, 1, 'the screen');
+  assert.equal((await inTree(page, 'heading', title)).length, 1, 'the title');
+  assert.equal((await inTree(page, 'listbox', 'Choices')).length, 1, 'the list');
+  // Each choice is heard as its words, without the shades around them.
+  for (const choice of ['Use our own viewer', 'Create ASCII DoX'])
+    assert.equal((await inTree(page, 'option', choice)).length, 1, choice);
   if (!inFirefox) {
-    // As the browser's accessibility tree has it: the screen named, the choices a list.
+    // Only Chromium gives its whole tree: the choice selected there, and no picture rows.
     const nodes = [];
     const walk = node => { nodes.push(node); (node.children ?? []).forEach(walk); };
     walk(await page.accessibility.snapshot({interestingOnly: false}));
-    assert.ok(nodes.some(node => node.role === 'application' && node.name.endsWith(', document viewer')));
     assert.ok(!nodes.some(node => /^[\s\u2580-\u259F]*[\u2580-\u259F][\s\u2580-\u259F]*$/u.test(node.name ?? '')),
               'no picture rows');
-    assert.ok(nodes.some(node => node.role === 'listbox' && node.name === 'Choices'));
     assert.deepEqual(nodes.filter(node => node.role === 'option').map(option => [option.name.trim(), option.selected ?? false]),
-                     [['░▒▓ Use our own viewer ▓▒░', true], ['░▒▓ Create ASCII DoX ▓▒░', false]]);
+                     [['Use our own viewer', true], ['Create ASCII DoX', false]]);
   }
   await press(page, 'ArrowDown');
   await waitUntil(async () => (await options())[1]?.[1] === 'true', 'the second choice selected');
@@ -749,12 +760,14 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
                                           ?.textContent.includes('lant')), 'the field with what was typed');
     assert.equal(await still.$eval('#screen-text [role=textbox]', field => field.getAttribute('aria-label')),
                  'Enter text string to search for:');
+    assert.equal((await inTree(still, 'textbox', 'Enter text string to search for:')).length, 1, 'the field in the tree');
     await press(still, 'e', 'r', 'n', 'Enter', 'Enter');
     await waitForScreen(still, showing('[ SEARCH MODE ]'), 'the hits');
     assert.equal(await still.$$eval('#screen-text [role=textbox]', fields => fields.length), 0, 'no field now');
     // The hits are marked in the text too.
     const marked = await still.$$eval('#screen-text mark', marks => marks.map(mark => mark.textContent));
     assert.ok(marked.length > 0 && marked.every(text => text.toLowerCase() === 'lantern'), marked.join());
+    assert.deepEqual(await inTree(still, 'mark'), marked, 'the marks in the tree');
     const yellow = await still.evaluate(() => {
       const {data} = document.getElementById('screen').getContext('2d').getImageData(0, 48, 640, 352);
       for (let at = 0; at < data.length; at += 4)
