@@ -484,6 +484,17 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
         const Utf8Glyph& utf8 = utf8Glyphs[cell[0]];
         std::memcpy(at, &utf8, sizeof utf8);
         at += utf8.size;
+        // A wider glyph is never repeated: a run of it is written out cell by cell anyway, and
+        // so is the stretch of them in one colour that a picture is mostly made of.
+        if (utf8.size > 1) {
+            for (cell += 2; cell < spanEnd && cell[1] == attribute; cell += 2) {
+                const Utf8Glyph& wide = utf8Glyphs[cell[0]];
+                if (wide.size == 1) break;
+                std::memcpy(at, &wide, sizeof wide);
+                at += wide.size;
+            }
+            continue;
+        }
         const uint8_t* next = cell + 2;
         if (next < spanEnd && cellAt(next, 0) == cellAt(cell, 0)) {
             // Runs are mostly the blanks that end a row: eight cells a step, then four.
@@ -495,8 +506,8 @@ void writeSpan(std::string& out, TerminalScreen& screen, const uint8_t* want, in
             while (next < spanEnd && cellAt(next, 0) == cellAt(cell, 0)) next += 2;
             const auto more = static_cast<int>(next - cell) / 2 - 1;
             // A repeat, ESC [ n b with n below 80, is shorter than the glyph written five more
-            // times. tmux repeats only a single-byte character; wider glyphs are written out.
-            if (options.repeat && utf8.size == 1 && more >= 5) {
+            // times. tmux repeats only a single-byte character.
+            if (options.repeat && more >= 5) {
                 *at++ = '\x1b';
                 *at++ = '[';
                 at = putNumber(at, more);
