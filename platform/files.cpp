@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +21,26 @@
 
 namespace {
 
-// The temporary file of the replacement under way, for a signal handler to remove.
-char unfinishedPath[PATH_MAX];
+// The temporary files of the replacements under way (docpack completes every part of a split
+// before it puts one in place), for a signal handler to remove. The list changes only with
+// every signal blocked, so that a handler never finds it half changed.
+std::vector<std::string> unfinished;
+
+template <typename Change>
+void changeUnfinished(Change change) {
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    change();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 void setUnfinished(const std::string& path) {
-    const size_t length = path.size() < sizeof unfinishedPath ? path.size() : 0;
-    std::memcpy(unfinishedPath, path.data(), length);
-    unfinishedPath[length] = '\0';
+    changeUnfinished([&path] { unfinished.push_back(path); });
+}
+
+void setFinished(const std::string& path) {
+    changeUnfinished([&path] { std::erase(unfinished, path); });
 }
 
 std::string directoryOf(const std::string& path) {
@@ -107,7 +121,7 @@ bool beginReplacing(ReplacingFile& file, const char* name, mode_t newFileMode) {
     const std::string path = file.path;
     const size_t slash = path.find_last_of('/');
     file.temporaryPath = directoryOf(path) + "." + path.substr(slash + 1) + "-XXXXXX";
-    addCleanupStep(removeUnfinishedFile);
+    addCleanupStep(removeUnfinishedFiles);
     file.fd = mkstemp(file.temporaryPath.data());
     if (file.fd < 0) return refuse(file, std::string(": ") + std::strerror(errno));
     setUnfinished(file.temporaryPath);
@@ -159,7 +173,7 @@ bool putInPlace(ReplacingFile& file) {
         complete = std::rename(file.temporaryPath.c_str(), file.path.c_str()) == 0;
     }
     if (!complete || file.inPlace) unlink(file.temporaryPath.c_str());
-    setUnfinished("");
+    setFinished(file.temporaryPath);
     return complete;
 }
 
@@ -167,11 +181,11 @@ void abandonReplacing(ReplacingFile& file) {
     if (file.fd >= 0) close(file.fd);
     file.fd = -1;
     if (!file.temporaryPath.empty()) unlink(file.temporaryPath.c_str());
-    setUnfinished("");
+    setFinished(file.temporaryPath);
 }
 
-void removeUnfinishedFile() {
-    if (unfinishedPath[0] != '\0') unlink(unfinishedPath);
+void removeUnfinishedFiles() {
+    for (const std::string& path : unfinished) unlink(path.c_str());
 }
 
 std::string unsafeLinkOnTheWay(const std::string& path) {

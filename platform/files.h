@@ -36,8 +36,8 @@ bool completeReplacing(ReplacingFile& file);
 bool putInPlace(ReplacingFile& file);
 // Gives a replacement up: the temporary file removed, the old file as it was.
 void abandonReplacing(ReplacingFile& file);
-// Removes the temporary file of a replacement under way; safe in a signal handler.
-void removeUnfinishedFile();
+// Removes the temporary files of the replacements under way; safe in a signal handler.
+void removeUnfinishedFiles();
 
 // Why writing through path would follow a symbolic link that another user could have laid in
 // its way: one in a world-writable sticky folder (as /tmp) that belongs neither to the user nor

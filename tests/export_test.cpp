@@ -8,6 +8,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -326,10 +327,26 @@ TEST_F(ExportTest, TheUnfinishedFileCanBeRemovedFromASignalHandler) {
     ASSERT_TRUE(beginReplacing(file, "ASCII.DOX"));
     writeToFile(file, "part", 4);
     ASSERT_EQ(filesHere().size(), 1u);
-    removeUnfinishedFile();
+    removeUnfinishedFiles();
     EXPECT_TRUE(filesHere().empty());
     EXPECT_FALSE(finishReplacing(file));
     EXPECT_TRUE(filesHere().empty());
+}
+
+// A set replaced whole or not at all (docpack's split) is completed before any of it is put in
+// place: a signal then takes every temporary file still beside its place.
+TEST_F(ExportTest, EveryUnfinishedFileOfASetCanBeRemovedFromASignalHandler) {
+    std::array<ReplacingFile, 3> files;
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(beginReplacing(files[i], ("part-" + std::to_string(i + 1)).c_str()));
+        writeToFile(files[i], "part", 4);
+        ASSERT_TRUE(completeReplacing(files[i]));
+    }
+    ASSERT_TRUE(putInPlace(files[0]));
+    ASSERT_EQ(filesHere().size(), 3u);
+    removeUnfinishedFiles();
+    EXPECT_EQ(filesHere(), std::vector<std::string>{"part-1"});
+    EXPECT_EQ(readFile("part-1"), "part");
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -394,6 +396,46 @@ TEST_F(ToolTest, ASplitThatCannotWriteAPartReplacesNone) {
     for (const auto& entry : fs::directory_iterator(dir))
         left += entry.path().filename().string() + " ";
     EXPECT_EQ(left.find(".long"), std::string::npos) << left;
+}
+
+// Ctrl+C while docpack writes takes what it has not finished with it: here both parts of a
+// split, caught beside their places, the first complete and the second in its last write.
+TEST_F(ToolTest, ASignalMidWriteLeavesNothingBehind) {
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + "\n";
+    const std::string text = file("long.txt", lines), stalled = path("stalled");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("LD_PRELOAD", STALL_FSYNC_LIBRARY, 1);
+        setenv("STALL_FSYNC", "2", 1);
+        setenv("STALL_MARK", stalled.c_str(), 1);
+        // A sanitized docpack would refuse a library loaded before its own runtime.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               (std::string(asan == nullptr ? "" : asan) + ":verify_asan_link_order=0").c_str(), 1);
+        execl(DOCPACK, DOCPACK, text.c_str(), "--split", "-o", path("long").c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(stalled) && waitpid(pid, &status, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto unfinished = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(".long-", 0) == 0)
+                names.push_back(entry.path().filename().string().substr(0, 8));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(unfinished(), (std::vector<std::string>{".long-1-", ".long-2-"}));
+    kill(pid, SIGINT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(unfinished(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(path("long-1")));
 }
 
 // An archive keeps a Linux viewer's run bit on its way to a reader: tar and unzip give back

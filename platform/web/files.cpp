@@ -45,7 +45,7 @@ void abandonReplacing(ReplacingFile& file) {
 }
 
 // A page has no signals: nothing is left behind that a handler would have to remove.
-void removeUnfinishedFile() {
+void removeUnfinishedFiles() {
     unfinished.clear();
 }
 

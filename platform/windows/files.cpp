@@ -60,7 +60,7 @@ bool beginReplacing(ReplacingFile& file, const char* name, mode_t) {
                          _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
     }
     if (file.fd < 0) return refuse(file, std::string(": ") + std::strerror(errno));
-    addCleanupStep(removeUnfinishedFile);
+    addCleanupStep(removeUnfinishedFiles);
     std::snprintf(unfinishedPath, sizeof unfinishedPath, "%s", file.temporaryPath.c_str());
     return true;
 }
@@ -100,7 +100,7 @@ void abandonReplacing(ReplacingFile& file) {
     unfinishedPath[0] = '\0';
 }
 
-void removeUnfinishedFile() {
+void removeUnfinishedFiles() {
     if (unfinishedPath[0] != '\0') _unlink(unfinishedPath);
 }
 

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+
+#include "platform/cleanup.h"
 
 std::vector<std::string> commandLine(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
@@ -93,4 +96,19 @@ std::filesystem::path pathOf(const std::string& utf8) {
 
 std::string utf8Of(const std::filesystem::path& path) {
     return path.string();
+}
+
+namespace {
+
+void onEndingSignal(int signal) {
+    runCleanupSteps();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+void removeUnfinishedOnEndingSignals() {
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+        if (std::signal(signal, onEndingSignal) == SIG_IGN) std::signal(signal, SIG_IGN);
 }

@@ -37,6 +37,9 @@ unsigned modeOf(const std::string& base);
 // Makes the file being written runnable by whoever may read it, where the machine asks that.
 void makeRunnable(int fd);
 bool standardOutputIsTerminal();
+// Ctrl+C, a hang-up or a kill while docpack writes takes the files it has not finished with it;
+// the signal then ends docpack as it would have. A signal the caller ignores stays ignored.
+void removeUnfinishedOnEndingSignals();
 // The running docpack's own file; empty where that cannot be known.
 std::filesystem::path programFile();
 

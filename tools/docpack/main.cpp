@@ -746,6 +746,7 @@ void writeWords(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    removeUnfinishedOnEndingSignals();
     const std::vector<std::string> line = commandLine(argc, argv);
     std::vector<const char*> arguments;
     arguments.reserve(line.size());

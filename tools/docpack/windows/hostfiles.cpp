@@ -90,6 +90,10 @@ unsigned modeOf(const std::string&) {
 
 void makeRunnable(int) {}
 
+// Windows ends docpack.exe at Ctrl+C from a thread of its own while the files being written are
+// still open, which Windows does not let anyone remove: what is unfinished stays beside its place.
+void removeUnfinishedOnEndingSignals() {}
+
 bool standardOutputIsTerminal() {
     return _isatty(_fileno(stdout)) != 0;
 }
