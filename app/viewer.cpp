@@ -169,9 +169,19 @@ std::array<char, 4> percentFigure(double figure) {
 }
 
 void showPercentRead(double figure) {
+    const std::array<char, 4> text = percentFigure(figure);
+    const uint8_t attribute = makeAttribute(0, 7);
+    // Most keys leave the figure as it was: its three cells are then only looked at.
+    const uint8_t* cells = textPage + 2 * cellOffset(static_cast<int16_t>(statusWindow->left + 77),
+                                                     static_cast<int16_t>(statusWindow->top + 1));
+    bool shown = true;
+    for (size_t i = 0; i < 3; ++i)
+        shown =
+            shown && cells[2 * i] == static_cast<uint8_t>(text[i]) && cells[2 * i + 1] == attribute;
+    if (shown) return;
     statusWindow->moveTo(77, 1);
-    setTextAttribute(makeAttribute(0, 7));
-    consolePrint(percentFigure(figure).data());
+    setTextAttribute(attribute);
+    consolePrint(text.data());
 }
 
 KeyCode readViewerKey() {

@@ -63,7 +63,8 @@ constexpr KeySequence keySequences[] = {
 void emitKey(const InputDecoder& decoder, DecodedInput& out, std::string_view bytes) {
     const bool printable = bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) >= 0x20;
     if (decoder.pasting && !printable) return;
-    out.keys += bytes;
+    // A key is a byte or two: pushed, not copied by a call.
+    for (const char byte : bytes) out.keys.push_back(byte);
 }
 
 void emitScan(const InputDecoder& decoder, DecodedInput& out, int scan) {
