@@ -442,17 +442,18 @@ TEST(WindowsViewerUnderWine, AViewerInAnotherScriptShowsItsOwnLetters) {
 namespace {
 
 // docpack run in dir, on Linux or as docpack.exe under wine, with input on its standard input.
-// Its messages are compared as lines. Its output goes through files: the services wine starts with
-// a program keep its descriptors, and would hold a pipe open after it ends.
+// Its messages are compared as lines. Its input and output go through files: the services wine
+// starts with a program keep its descriptors, and would hold a pipe open after it ends, or share
+// its standard input with it.
 Ran docpackIn(const std::string& dir, bool windows, const std::string& arguments,
               const std::string& input = "", const std::string& windowsDocpack = WINDOWS_DOCPACK) {
     const std::string docpack =
         windows ? wineEnvironment() + wine + " " + windowsDocpack : std::string(DOCPACK);
     const TempDir output;
+    std::ofstream(output.path + "/in", std::ios::binary) << input;
     Ran ran = run({"sh", "-c",
-                   "cd " + dir + " && " + docpack + " " + arguments + " >" + output.path +
-                       "/out 2>" + output.path + "/err"},
-                  input);
+                   "cd " + dir + " && " + docpack + " " + arguments + " <" + output.path + "/in >" +
+                       output.path + "/out 2>" + output.path + "/err"});
     ran.out = readFile(output.path + "/out");
     // What the shell itself said (a redirection it could not make) stays in what is told.
     ran.err = readFile(output.path + "/err") + ran.err;
