@@ -547,12 +547,15 @@ int firstSet(RowBits bits, int from) {
 // Bit c set where cells c to c + mergeGap are all unchanged: where a gap begins that no span
 // runs over. (Bits 124 to 127 stay clear; the cells past the row are unchanged from 80 on.)
 RowBits longGapStarts(RowBits unchanged) {
-    RowBits starts = unchanged;
-    for (int n = 1; n <= mergeGap; ++n) {
-        starts.low &= unchanged.low >> n | unchanged.high << (64 - n);
-        starts.high &= unchanged.high >> n;
-    }
-    return starts;
+    const auto both = [](RowBits a, RowBits b) { return RowBits{a.low & b.low, a.high & b.high}; };
+    const auto from = [](RowBits bits, int n) {
+        return RowBits{bits.low >> n | bits.high << (64 - n), bits.high >> n};
+    };
+    // Doubling: cells c and c + 1 unchanged, then c to c + 3, then c to c + 4.
+    static_assert(mergeGap == 4);
+    const RowBits two = both(unchanged, from(unchanged, 1));
+    const RowBits four = both(two, from(two, 2));
+    return both(four, from(unchanged, 4));
 }
 
 #ifdef __SSE2__
