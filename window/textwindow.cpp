@@ -1,5 +1,6 @@
 #include "window/textwindow.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -30,23 +31,13 @@ void writeCell(int index, uint8_t ch, uint8_t attribute) {
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Cells8 = uint16_t __attribute__((vector_size(16)));
 
-// count cells from cell on: glyph k is glyphs[k], or fill where glyphs is null. A document row is
-// most of what the program writes, so sixteen glyphs are paired with their attributes at once,
-// then four: the page is the PC's, whose words hold the glyph in their low byte, as this
-// machine's do.
+// count cells from cell on, glyph k glyphs[k]. A document row is most of what the program
+// writes, so sixteen glyphs are paired with their attributes at once, then four: the page is the
+// PC's, whose words hold the glyph in their low byte, as this machine's do.
 static_assert(std::endian::native == std::endian::little);
-void writeCells(uint8_t* cell, const char* glyphs, uint8_t fill, int count, uint8_t attribute) {
-    const uint64_t attributes = 0x0100010001000100 * uint64_t{attribute};
-    int k = 0;
-    if (glyphs == nullptr) {
-        const uint64_t four = attributes | 0x0001000100010001 * uint64_t{fill};
-        const Cells8 eight = Cells8{} + static_cast<uint16_t>(fill | attribute << 8);
-        for (; k + 8 <= count; k += 8) std::memcpy(cell + 2 * k, &eight, sizeof eight);
-        for (; k + 4 <= count; k += 4) std::memcpy(cell + 2 * k, &four, sizeof four);
-        for (; k < count; ++k) cell[2 * k] = fill, cell[2 * k + 1] = attribute;
-        return;
-    }
+void writeGlyphs(uint8_t* cell, const char* glyphs, int count, uint8_t attribute) {
     const Bytes16 attributeLanes = Bytes16{} + attribute;
+    int k = 0;
     for (; k + 16 <= count; k += 16) {
         Bytes16 sixteen;
         std::memcpy(&sixteen, glyphs + k, sizeof sixteen);
@@ -57,6 +48,7 @@ void writeCells(uint8_t* cell, const char* glyphs, uint8_t fill, int count, uint
         std::memcpy(cell + 2 * k, &first, sizeof first);
         std::memcpy(cell + 2 * k + 16, &second, sizeof second);
     }
+    const uint64_t attributes = 0x0100010001000100 * uint64_t{attribute};
     for (; k + 4 <= count; k += 4) {
         uint32_t glyphsOfFour;
         std::memcpy(&glyphsOfFour, glyphs + k, sizeof glyphsOfFour);
@@ -70,16 +62,28 @@ void writeCells(uint8_t* cell, const char* glyphs, uint8_t fill, int count, uint
         cell[2 * k] = static_cast<uint8_t>(glyphs[k]), cell[2 * k + 1] = attribute;
 }
 
+// count cells of fill from cell on, eight at a time.
+void writeFill(uint8_t* cell, uint8_t fill, int count, uint8_t attribute) {
+    const uint64_t four =
+        0x0100010001000100 * uint64_t{attribute} | 0x0001000100010001 * uint64_t{fill};
+    const Cells8 eight = Cells8{} + static_cast<uint16_t>(fill | attribute << 8);
+    int k = 0;
+    for (; k + 8 <= count; k += 8) std::memcpy(cell + 2 * k, &eight, sizeof eight);
+    for (; k + 4 <= count; k += 4) std::memcpy(cell + 2 * k, &four, sizeof four);
+    for (; k < count; ++k) cell[2 * k] = fill, cell[2 * k + 1] = attribute;
+}
+
 // count cells of the window's row from col on, as putChar writes them one by one: glyph k is
-// glyphs[k], or fill where glyphs is null. putChar leaves the window's cursor on the cell after
-// the one it wrote, and column 0 is that cursor, so that the cells of a run are consecutive
-// except after a first column of 0: one bounds check a run instead of one a cell.
-void putRun(TextWindow& window, const char* glyphs, uint8_t fill, int count, int16_t col,
-            int16_t row) {
+// glyphs[k] for the first glyphCount of them, fill after. putChar leaves the window's cursor on
+// the cell after the one it wrote, and column 0 is that cursor, so that the cells of a run are
+// consecutive except after a first column of 0: one bounds check a run instead of one a cell.
+void putRun(TextWindow& window, const char* glyphs, int glyphCount, uint8_t fill, int count,
+            int16_t col, int16_t row) {
     if (count <= 0) return;
     if (col == 0) {
-        window.putChar(glyphs == nullptr ? fill : static_cast<uint8_t>(glyphs[0]), 0, row);
-        putRun(window, glyphs == nullptr ? nullptr : glyphs + 1, fill, count - 1, 1, row);
+        const bool glyph = glyphCount > 0;
+        window.putChar(glyph ? static_cast<uint8_t>(glyphs[0]) : fill, 0, row);
+        putRun(window, glyph ? glyphs + 1 : glyphs, glyphCount - 1, fill, count - 1, 1, row);
         return;
     }
     const int index =
@@ -87,8 +91,11 @@ void putRun(TextWindow& window, const char* glyphs, uint8_t fill, int count, int
     const int first = index < 0 ? -index : 0;
     const int end = index + count > pageCells ? pageCells - index : count;
     if (first < end) {
-        writeCells(textPage + 2 * (index + first), glyphs == nullptr ? nullptr : glyphs + first,
-                   fill, end - first, static_cast<uint8_t>(window.attribute));
+        uint8_t* const cell = textPage + 2 * (index + first);
+        const auto attribute = static_cast<uint8_t>(window.attribute);
+        const int shownGlyphs = std::clamp(glyphCount - first, 0, end - first);
+        if (shownGlyphs > 0) writeGlyphs(cell, glyphs + first, shownGlyphs, attribute);
+        writeFill(cell + 2 * shownGlyphs, fill, end - first - shownGlyphs, attribute);
         markCellsWritten(index + first, end - first);
     }
     window.cursor = static_cast<int16_t>(index + count);
@@ -174,7 +181,8 @@ void TextWindow::paintBackground(int16_t col, int16_t row, int16_t bg, int16_t l
 
 void TextWindow::putString(const char* text, int16_t col, int16_t row) {
     if (col == 0) col = centerColumn(text);
-    putRun(*this, text, 0, textLength(text), col, row);
+    const int16_t length = textLength(text);
+    putRun(*this, text, length, 0, length, col, row);
 }
 
 void TextWindow::putStringColored(const char* text, int16_t col, int16_t row, int16_t fg,
@@ -187,10 +195,16 @@ void TextWindow::putStringColored(const char* text, int16_t col, int16_t row, in
 void TextWindow::putStringPadded(const char* text, int16_t col, int16_t row, int16_t fieldWidth,
                                  uint8_t pad) {
     const int16_t length = textLength(text);
-    putRun(*this, text, 0, length, col == 0 ? centerColumn(text) : col, row);
     const uint8_t fill = pad == 0 ? fillChar : pad;
-    // The fill's columns count from col as given, even where the text was centred.
-    putRun(*this, nullptr, fill, fieldWidth - length, static_cast<int16_t>(col + length), row);
+    const int fillCount = fieldWidth - length;
+    // The fill's columns count from col as given, even where the text was centred; where it
+    // was not, text and fill are one run.
+    if (col != 0) {
+        putRun(*this, text, length, fill, length + std::max(fillCount, 0), col, row);
+        return;
+    }
+    putRun(*this, text, length, 0, length, centerColumn(text), row);
+    putRun(*this, nullptr, 0, fill, fillCount, static_cast<int16_t>(length), row);
 }
 
 void TextWindow::putCodedString(const char* text, int16_t col, int16_t row) {
@@ -230,7 +244,7 @@ std::string shownText(const char* coded) {
 }
 
 void TextWindow::clear() {
-    for (int16_t row = 1; row <= height; ++row) putRun(*this, nullptr, ' ', width, 1, row);
+    for (int16_t row = 1; row <= height; ++row) putRun(*this, nullptr, 0, ' ', width, 1, row);
 }
 
 void TextWindow::drawFrame() {
