@@ -179,6 +179,9 @@ ScreenSize openScreen() {
         std::exit(1);
     }
     takeTerminal();
+    // Room for a whole page in changing colours made once, rather than grown frame by frame
+    // from the first.
+    term.frame.reserve(16384);
     term.options = environmentOptions(type, std::getenv("COLORTERM"));
     readSize();
     if (!screenFitsPage(term.shown)) growToThePage();
