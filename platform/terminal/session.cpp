@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/cleanup.h"
+#include "platform/endingsignals.h"
 #include "platform/posixio.h"
 #include "platform/programname.h"
 
@@ -77,36 +78,13 @@ struct HandlerState {
     Bytes sizeAsked, sizeBack;
     std::atomic<bool> opened{false}, restored{false};
     volatile sig_atomic_t redrawPending = 0;
+    volatile sig_atomic_t resumeOwed = 0;  // a take-back's modes were cut short
 };
 HandlerState state;
 Session session;  // what openSession found
 
 const ModeBytes& modeBytes() {
     return state.modeBytes[state.modeBytesInUse.load(std::memory_order_acquire)];
-}
-
-// Every signal whose default ends the process (SIGPIPE aside, which is ignored): POSIX's, the
-// system's own where it has them, and the real-time ones where there are any.
-constexpr int endingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
-    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGIO
-    SIGIO,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
-
-template <typename Each>
-void forEachEndingSignal(Each each) {
-    for (const int signal : endingSignals) each(signal);
-#ifdef SIGRTMIN
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
-#endif
 }
 
 // The ending signals and the stop, which every handler blocks while it runs.
@@ -123,9 +101,10 @@ sigset_t handlerMask() {
 constexpr int givingBackMs = 200;
 
 // Writes within givingBackMs, whatever the terminal does; only what a signal handler may.
-void writeBounded(const char* bytes, size_t length) {
+// Whether it all went out.
+bool writeBounded(const char* bytes, size_t length) {
     const int flags = fcntl(state.outFd, F_GETFL);
-    if (flags < 0) return;
+    if (flags < 0) return false;
     fcntl(state.outFd, F_SETFL, flags | O_NONBLOCK);
     for (int waited = 0; length > 0 && waited < givingBackMs;) {
         const ssize_t n = write(state.outFd, bytes, length);
@@ -142,10 +121,7 @@ void writeBounded(const char* bytes, size_t length) {
     }
     // The descriptor is shared with the shell, which expects it as it was.
     fcntl(state.outFd, F_SETFL, flags);
-}
-
-void writeFromHandler(const Bytes& bytes) {
-    writeAll(state.outFd, bytes.text, bytes.length);
+    return length == 0;
 }
 
 void giveBack() {
@@ -165,20 +141,25 @@ void wake() {
 // first gives the terminal back waits until that is done.
 // Installs the handler, in one call: whether the signal was ignored before, in which case it
 // is ignored again.
-bool handle(int signal, void (*handler)(int), int flags) {
-    static const sigset_t mask = handlerMask();
-    struct sigaction action {
-    }, before{};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    action.sa_mask = mask;
+bool handle(int signal, const struct sigaction& action) {
+    struct sigaction before {};
     sigaction(signal, &action, &before);
     if (before.sa_handler != SIG_IGN) return false;
     sigaction(signal, &before, nullptr);
     return true;
 }
 
-void onEndingSignal(int signal) {
+bool handle(int signal, void (*handler)(int), int flags) {
+    static const sigset_t mask = handlerMask();
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    action.sa_mask = mask;
+    return handle(signal, action);
+}
+
+void onEndingSignal(int signal, siginfo_t* info, void*) {
+    if (fromFileSizeLimit(signal, info)) return;
     runCleanupSteps();
     restoreTerminal();
     // The signal ends the process as it would have: once this handler returns, it comes
@@ -198,11 +179,13 @@ void onResize(int) {
 }
 
 // The terminal taken again after a stop of any kind, and the page redrawn whole, since
-// nobody knows what the terminal shows now.
+// nobody knows what the terminal shows now. Within the bound, as the way out: the handler
+// holds back every ending signal while it runs, so a terminal that stopped reading must not
+// keep it here. What did not go out goes with the redraw, outside the handler.
 void takeBack() {
     if (state.restored) return;
-    tcsetattr(state.inFd, TCSADRAIN, &state.raw);
-    writeFromHandler(modeBytes().resume);
+    tcsetattr(state.inFd, TCSANOW, &state.raw);
+    if (!writeBounded(modeBytes().resume.text, modeBytes().resume.length)) state.resumeOwed = 1;
     state.redrawPending = 1;
     wake();
 }
@@ -235,7 +218,11 @@ void onStop(int) {
 // program through its failing reads. The handlers go in before the terminal changes, so no
 // signal finds it changed without one.
 void installSignalHandlers() {
-    forEachEndingSignal([](int signal) { handle(signal, onEndingSignal, 0); });
+    struct sigaction ending {};
+    ending.sa_sigaction = onEndingSignal;
+    ending.sa_flags = SA_SIGINFO;
+    ending.sa_mask = handlerMask();
+    forEachEndingSignal([&ending](int signal) { handle(signal, ending); });
     handle(SIGTSTP, onStop, SA_RESTART);
     handle(SIGWINCH, onResize, SA_RESTART);
     handle(SIGCONT, onContinue, SA_RESTART);
@@ -372,6 +359,11 @@ void drainWakePipe() {
 bool redrawRequested() {
     const bool pending = state.redrawPending != 0;
     state.redrawPending = 0;
+    // A resume whose modes a stalled terminal did not take gets them whole, before the redraw.
+    if (pending && state.resumeOwed != 0 && !state.restored) {
+        state.resumeOwed = 0;
+        writeAll(state.outFd, modeBytes().resume.text, modeBytes().resume.length);
+    }
     return pending;
 }
 

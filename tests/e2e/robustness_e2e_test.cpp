@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/tmux.h"
 #include "tests/support/files.h"
@@ -216,8 +218,11 @@ struct PtyViewer {
 }  // namespace
 
 // A terminal that has stopped reading cannot hold the program: once the viewer is blocked
-// writing a frame nobody takes, an ending signal still ends it, with its modes given back.
-TEST(TerminalOnAPty, ATerminalThatStopsReadingCannotHoldTheProgram) {
+// writing a frame nobody takes, an ending signal still ends it, with its modes given back;
+// also after a stop and a continue, whose handlers write to the terminal too.
+class StalledTerminalTest : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(StalledTerminalTest, CannotHoldTheProgram) {
     PtyViewer viewer("xterm");
     const int master = viewer.master;
     const pid_t pid = viewer.pid;
@@ -237,7 +242,7 @@ TEST(TerminalOnAPty, ATerminalThatStopsReadingCannotHoldTheProgram) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(blockedInWrite()) << "the terminal's buffer never filled";
-    kill(pid, SIGTERM);
+    for (const int signal : GetParam()) kill(pid, signal);
     int status = 0;
     for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -249,6 +254,11 @@ TEST(TerminalOnAPty, ATerminalThatStopsReadingCannotHoldTheProgram) {
     EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal was left raw";
     close(slave);
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalOnAPty, StalledTerminalTest,
+                         ::testing::Values(std::vector<int>{SIGTERM},
+                                           std::vector<int>{SIGTSTP, SIGCONT, SIGTERM},
+                                           std::vector<int>{SIGCONT, SIGTERM}));
 
 // A terminal with the keyboard protocol (kitty, foot, WezTerm, Ghostty) is asked for its key
 // reports, in which the Esc key is a report of its own: it acts at once, and a report the
@@ -564,10 +574,21 @@ TEST(TerminalInTmux, AnUnendedPasteFreesTheKeys) {
 // Nothing that depends on what the terminal can do goes out before it has answered.
 TEST(TerminalInTmux, TheQueriesGoOutBeforeTheFirstFrame) {
     Tmux tmux(80, 25);
+    // The pipe may start after the pane's first bytes: the viewer starts only once a mark the
+    // pane wrote before it has come through.
+    const std::string go = tmux.dir + "/go", mark = "pipe-pane-delivers";
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
     tmux.tmux({"pipe-pane", "-O", "-t", "e2e", "cat > " + tmux.dir + "/output"});
-    tmux.start(VIEWER);
+    tmux.start("echo " + mark + "; read go < " + go + "; " VIEWER);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (readFile(tmux.dir + "/output").find(mark) == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ofstream(go) << "go\n";
     ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
-    const std::string output = readFile(tmux.dir + "/output");
+    std::string output = readFile(tmux.dir + "/output");
+    ASSERT_NE(output.find(mark), std::string::npos);
+    output.erase(0, output.find(mark) + mark.size());
     const size_t queries = output.find("\x1b[c");
     ASSERT_NE(queries, std::string::npos);
     const size_t detection = output.find("Mouse Autodetection");
