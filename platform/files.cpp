@@ -141,7 +141,10 @@ bool beginReplacing(ReplacingFile& file, const char* name, mode_t newFileMode) {
 }
 
 void writeToFile(ReplacingFile& file, const char* bytes, size_t length) {
-    if (!file.failed && !writeAll(file.fd, bytes, length)) file.failed = true;
+    if (!file.failed && !writeAll(file.fd, bytes, length)) {
+        file.failed = true;
+        file.writeError = errno;
+    }
 }
 
 bool finishReplacing(ReplacingFile& file) {
@@ -156,7 +159,8 @@ bool completeReplacing(ReplacingFile& file) {
         file.fd = -1;
     }
     if (!complete) {
-        const int why = errno;  // what failed, not what the cleaning up met
+        // What failed, not what the cleaning up met.
+        const int why = file.failed ? file.writeError : errno;
         abandonReplacing(file);
         errno = why;
     }

@@ -14,6 +14,7 @@ struct ReplacingFile {
     std::string temporaryPath;  // beside path, so that the rename stays on one file system
     int fd = -1;
     bool failed = false;
+    int writeError = 0;    // the errno of the write that failed
     bool inPlace = false;  // the file has other links: the content is copied into it at the end
     std::string problem;   // why beginReplacing refused, beginning with the file's name
 };

@@ -236,15 +236,15 @@ TEST(ExportInTmux, AFileThatCannotBeCreatedEndsWithTheErrorOnTheMainScreen) {
     EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
 }
 
-TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounting a small tmpfs as a full disk";
-    TempDir dir;
-    const SmallDisk disk(dir.path, "8k");
-    ASSERT_TRUE(disk.mounted) << disk.error;
+namespace {
+
+// The export that cannot be written whole, started by the given shell command before the
+// viewer: the old file stays, nothing is left beside it, and the reader is told.
+void expectAnExportThatCannotBeWrittenSaysSo(const TempDir& dir, const std::string& setUp) {
     std::ofstream(dir.path + "/ASCII.DOX") << "the old export\r\n";
     {
         Tmux tmux(80, 25);
-        tmux.start("cd " + dir.path + " && " VIEWER);
+        tmux.start(setUp + "cd " + dir.path + " && " VIEWER);
         ASSERT_TRUE(tmux.waitForText(17, "Use our own viewer"));
         tmux.keys({"Down", "Enter"});
         EXPECT_TRUE(tmux.waitForText(15, "ERROR: Could not write ASCII.DOX!")) << tmux.row(15);
@@ -259,6 +259,22 @@ TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
     for (const auto& entry : fs::directory_iterator(dir.path))
         files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"ASCII.DOX"});
+}
+
+}  // namespace
+
+TEST(ExportInTmux, AFullDiskKeepsTheOldFileAndSaysSo) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounting a small tmpfs as a full disk";
+    TempDir dir;
+    const SmallDisk disk(dir.path, "8k");
+    ASSERT_TRUE(disk.mounted) << disk.error;
+    expectAnExportThatCannotBeWrittenSaysSo(dir, "");
+}
+
+// A file-size limit (ulimit -f) stops the export's write as a full disk does.
+TEST(ExportInTmux, AFileSizeLimitKeepsTheOldFileAndSaysSo) {
+    TempDir dir;
+    expectAnExportThatCannotBeWrittenSaysSo(dir, "ulimit -f 4; ");
 }
 
 // An author's viewer shows the author's menu picture, closing picture and farewell; made, as
