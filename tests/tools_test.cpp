@@ -32,9 +32,10 @@ namespace {
 struct ToolTest : testing::Test {
     fs::path dir;
     void SetUp() override {
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');  // a case of a table: NAME/N
         dir = fs::temp_directory_path() /
-              ("docviewer-tools-" + std::to_string(getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("docviewer-tools-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -250,6 +251,9 @@ TEST_F(ToolTest, TheAuthorMayNameTheExportsFile) {
     EXPECT_EQ(docpack({text, "--export-name=../notes", "--check"}).err,
               "docpack: --export-name takes a DOS name (8 letters, digits, - or _ at most, a dot "
               "and 3 more), not ../notes; see docpack --help\n");
+    EXPECT_EQ(docpack({text, "--export-name=lpt0.txt", "--check"}).err,
+              "docpack: --export-name: lpt0.txt is the name of a device (as are CON, PRN, AUX, "
+              "NUL, COM0 to COM9 and LPT0 to LPT9), not of a file; see docpack --help\n");
     std::string large;
     while (large.size() < 100000) large += "A line of a text too large for one viewer.\n\n";
     const Ran split = docpack({file("large.txt", large), "--split", "--export-name=NOTEBOOK.TXT",
@@ -328,7 +332,7 @@ TEST_F(ToolTest, TheViewersWordsGoOutAsASourceAndComeBackInTheAuthorsLanguage) {
         {"export-done 44 \"|99x\"",
          ":1:1: | begins a colour code: two digits, 00 to 15 a colour, 16 blinking"},
         {"start-up 80 \"a\"\nstart-up 80 \"b\"", ":2:1: start-up is given twice (first on line 1)"},
-        {"start-up 80 \"\xE2\x98\x83\"", ":1:1: this character has no code page 437 form"},
+        {"start-up 80 \"ok \xE2\x98\x83\"", ":1:17: this character has no code page 437 form"},
         {"export-done 44 \"" + manyCodes + "\"",
          ":1:1: this text takes 162 bytes with its colour codes, and a place holds 160"},
     };
@@ -398,9 +402,13 @@ TEST_F(ToolTest, ASplitThatCannotWriteAPartReplacesNone) {
     EXPECT_EQ(left.find(".long"), std::string::npos) << left;
 }
 
-// Ctrl+C while docpack writes takes what it has not finished with it: here both parts of a
-// split, caught beside their places, the first complete and the second in its last write.
-TEST_F(ToolTest, ASignalMidWriteLeavesNothingBehind) {
+// Any signal that ends docpack while it writes takes what it has not finished with it: here
+// both parts of a split, caught beside their places, the first complete and the second in its
+// last write.
+struct SignalMidWriteTest : ToolTest, testing::WithParamInterface<int> {};
+
+TEST_P(SignalMidWriteTest, LeavesNothingBehind) {
+    const int signal = GetParam();
     std::string lines;
     for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + "\n";
     const std::string text = file("long.txt", lines), stalled = path("stalled");
@@ -431,11 +439,61 @@ TEST_F(ToolTest, ASignalMidWriteLeavesNothingBehind) {
         return names;
     };
     EXPECT_EQ(unfinished(), (std::vector<std::string>{".long-1-", ".long-2-"}));
-    kill(pid, SIGINT);
+    kill(pid, signal);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(unfinished(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(path("long-1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolTest, SignalMidWriteTest,
+                         testing::Values(SIGINT, SIGTERM, SIGALRM, SIGUSR1, SIGXFSZ, SIGRTMIN + 3));
+
+// A file-size limit (ulimit -f) is a write error like a full disk: told, the old files as
+// they were, nothing left beside them; for one viewer and for the parts of a split.
+TEST_F(ToolTest, AFileSizeLimitIsAWriteErrorThatLeavesNothing) {
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + "\n";
+    const std::string text = file("long.txt", lines), small = file("small.txt", "hello\n");
+    const std::string old = file("out", "the old viewer\n"), oldPart = file("book-1", "part\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{small, "-o", old}, {text, "--split", "-o", path("book")}}) {
+        std::string command = "ulimit -f 1000; exec " DOCPACK;
+        for (const std::string& arg : args) command += " '" + arg + "'";
+        const Ran ran = run({"sh", "-c", command});
+        EXPECT_EQ(ran.status, 1) << command;
+        EXPECT_NE(ran.err.find(": File too large\n"), std::string::npos) << ran.err;
+        EXPECT_EQ(readFile(old), "the old viewer\n");
+        EXPECT_EQ(readFile(oldPart), "part\n");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string()[0] == '.') left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << command;
+    }
+}
+
+// What docpack says cannot be heard on a closed pipe; that must not undo what it did.
+TEST_F(ToolTest, AReportNobodyReadsChangesNoSuccess) {
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + "\n\n";
+    const std::string text = file("long.txt", lines);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    close(report[0]);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(report[1], STDERR_FILENO);
+        std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, not as this test runs
+        execl(DOCPACK, DOCPACK, text.c_str(), "--split", "-o", path("book").c_str(), nullptr);
+        _exit(127);
+    }
+    close(report[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::exists(path("book-1")));
+    EXPECT_TRUE(fs::exists(path("book-2")));
 }
 
 // An archive keeps a Linux viewer's run bit on its way to a reader: tar and unzip give back
@@ -773,10 +831,15 @@ TEST_F(ToolTest, AnOutputThatIsNoRegularFileIsRefusedUntouched) {
     const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string socketPath = path("socket");
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    socketPath.copy(address.sun_path, socketPath.size());
+    // Bound through the folder's descriptor: a socket's path has 108 bytes, and the tests'
+    // folder may lie deep in a long TMPDIR.
+    const int folder = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const std::string bound = "/proc/self/fd/" + std::to_string(folder) + "/socket";
+    bound.copy(address.sun_path, bound.size());
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(folder);
+    const std::string socketPath = path("socket");
     std::vector<std::string> outputs = {path("fifo"), path("folder"), socketPath};
     // Root may make device nodes, and is the one whom /dev/null must be protected from.
     if (geteuid() == 0) {

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "platform/cleanup.h"
+#include "platform/endingsignals.h"
 
 std::vector<std::string> commandLine(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
@@ -100,15 +101,26 @@ std::string utf8Of(const std::filesystem::path& path) {
 
 namespace {
 
-void onEndingSignal(int signal) {
+void onEndingSignal(int signal, siginfo_t* info, void*) {
+    if (fromFileSizeLimit(signal, info)) return;
     runCleanupSteps();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    ::signal(signal, SIG_DFL);
+    raise(signal);
 }
 
 }  // namespace
 
 void removeUnfinishedOnEndingSignals() {
-    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
-        if (std::signal(signal, onEndingSignal) == SIG_IGN) std::signal(signal, SIG_IGN);
+    struct sigaction ending {};
+    ending.sa_sigaction = onEndingSignal;
+    ending.sa_flags = SA_SIGINFO;
+    sigemptyset(&ending.sa_mask);
+    forEachEndingSignal([&ending](int signal) {
+        struct sigaction before {};
+        if (sigaction(signal, &ending, &before) == 0 && before.sa_handler == SIG_IGN)
+            sigaction(signal, &before, nullptr);
+    });
+    // What docpack says on a closed pipe is lost, not a failure: a write to standard output
+    // (`-o -`) that fails is told as the error it is.
+    ::signal(SIGPIPE, SIG_IGN);
 }

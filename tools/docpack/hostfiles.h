@@ -37,8 +37,10 @@ unsigned modeOf(const std::string& base);
 // Makes the file being written runnable by whoever may read it, where the machine asks that.
 void makeRunnable(int fd);
 bool standardOutputIsTerminal();
-// Ctrl+C, a hang-up or a kill while docpack writes takes the files it has not finished with it;
-// the signal then ends docpack as it would have. A signal the caller ignores stays ignored.
+// Any signal that ends docpack while it writes (Ctrl+C, a hang-up, a kill, a timer) takes the
+// files it has not finished with it; the signal then ends docpack as it would have. A signal
+// the caller ignores stays ignored. A write past the file-size limit, or to a pipe nobody
+// reads, fails as a write error instead of ending docpack.
 void removeUnfinishedOnEndingSignals();
 // The running docpack's own file; empty where that cannot be known.
 std::filesystem::path programFile();
