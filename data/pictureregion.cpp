@@ -21,16 +21,6 @@ bool isNameCharacter(char c) {
            c == '_';
 }
 
-// DOS and Windows open their devices by these names, whatever the suffix.
-bool namesDevice(std::string_view stem) {
-    std::string upper(stem);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    const bool numbered = upper.size() == 4 && upper[3] >= '1' && upper[3] <= '9' &&
-                          (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0);
-    return numbered || upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL";
-}
-
 size_t lengthAt(const uint8_t* at) {
     return static_cast<size_t>(at[0] | at[1] << 8);
 }
@@ -119,6 +109,15 @@ std::vector<uint8_t> pictureRegionContent(const RegionContent& content) {
         out.push_back(0);
     }
     return out;
+}
+
+bool namesDevice(std::string_view name) {
+    std::string upper(name.substr(0, name.find('.')));
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const bool numbered = upper.size() == 4 && upper[3] >= '0' && upper[3] <= '9' &&
+                          (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0);
+    return numbered || upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL";
 }
 
 bool isExportName(std::string_view name) {

@@ -59,8 +59,15 @@ struct CarriedPictures {
 };
 
 // Whether name is a file name the export may write: a DOS name of eight letters, digits, - or _
-// at most, then perhaps a dot and three more; nothing that leaves the current folder.
+// at most, then perhaps a dot and three more, no device's; nothing that leaves the current folder.
 bool isExportName(std::string_view name);
+// Whether DOS and Windows open a device by the name, whatever its suffix: CON, PRN, AUX, NUL,
+// COM0 to COM9 and LPT0 to LPT9 (Windows reserves the zeros too).
+bool namesDevice(std::string_view name);
+// What docpack says of a device's name.
+inline constexpr char deviceNameRule[] =
+    "the name of a device (as are CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9), not of a "
+    "file";
 // The same rule as docpack's messages say it.
 inline constexpr char exportNameRule[] =
     "DOS name (8 letters, digits, - or _ at most, a dot and 3 more)";

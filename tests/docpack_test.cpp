@@ -289,8 +289,13 @@ TEST(Docpack, AnExportNameIsAPlainDosFileName) {
     for (const char* good : {"ASCII.DOX", "A", "ASCII-12.DOX", "my_notes.txt", "ABCDEFGH.ABC"})
         EXPECT_TRUE(isExportName(good)) << good;
     for (const char* bad : {"", "ABCDEFGHI", "A.TEXT", "A.", ".A", "A.B.C", "../X", "A/B", "A\\B",
-                            "C:X", "A B", "NUL", "con.txt", "Lpt1", "COM9.DOX"})
+                            "C:X", "A B", "NUL", "con.txt", "Lpt1", "COM9.DOX", "COM0", "lpt0.txt"})
         EXPECT_FALSE(isExportName(bad)) << bad;
+    for (const char* device :
+         {"CON", "prn.dox", "Aux", "NUL.TXT", "COM0", "LPT0", "com9", "LPT1.X"})
+        EXPECT_TRUE(namesDevice(device)) << device;
+    for (const char* file : {"CONS", "COM", "COM10", "LPTX", "NULL", "ASCII.DOX", "ACON"})
+        EXPECT_FALSE(namesDevice(file)) << file;
 }
 
 TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {

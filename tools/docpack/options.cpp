@@ -153,6 +153,8 @@ struct Parser {
         }
         if (name == "export-name") {
             if (!value(args.exportName)) return false;
+            if (namesDevice(args.exportName))
+                return fail("--export-name: " + args.exportName + " is " + deviceNameRule);
             return isExportName(args.exportName)
                        ? true
                        : fail(std::string("--export-name takes a ") + exportNameRule + ", not " +

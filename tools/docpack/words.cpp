@@ -132,6 +132,7 @@ WordsSource parseWords(std::string_view text) {
                             std::to_string(source.lines[i]) + ")");
         source.texts[i] = std::string(line.substr(open + 1, line.size() - open - 2));
         source.lines[i] = number;
+        source.cols[i] = static_cast<int>(open) + 2;  // what comes before the quote is ASCII
     }
     return source;
 }
@@ -168,8 +169,9 @@ std::optional<std::vector<std::string>> wordsForViewer(const WordsSource& source
         int badCol = 0;
         const std::optional<std::string> bytes = inPage(*source.texts[i], page, told, at, badCol);
         if (!bytes) {
-            problem = where(file, line, badCol) + "this character has no code page " +
-                      std::to_string(static_cast<int>(page)) + " form";
+            problem = where(file, line, source.cols[i] + badCol - 1) +
+                      "this character has no code page " + std::to_string(static_cast<int>(page)) +
+                      " form";
             return std::nullopt;
         }
         std::string text = filled(*bytes, place);

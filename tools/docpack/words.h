@@ -18,6 +18,7 @@
 struct WordsSource {
     std::array<std::optional<std::string>, wordCount> texts;
     std::array<int, wordCount> lines{};  // where each text is
+    std::array<int, wordCount> cols{};   // the column of each text's first character
     int line = 0, col = 0;               // where the source is wrong, when it is
     std::string problem;
 };
