@@ -34,6 +34,19 @@ enum class Scan : uint8_t {
     del,
     f11 = 133,
     f12,
+    // Held with Ctrl, keys of their own: the program acts on none of them.
+    ctrlF1 = 94,
+    ctrlF10 = 103,
+    ctrlLeft = 115,
+    ctrlRight,
+    ctrlEnd,
+    ctrlPageDown,
+    ctrlHome,
+    ctrlPageUp = 132,
+    ctrlF11 = 137,
+    ctrlF12,
+    ctrlUp = 141,
+    ctrlDown = 145,
 };
 
 // The keys that type nothing, by the names the tests and the back-ends' tables use.
@@ -65,11 +78,54 @@ inline constexpr NamedScan extendedKeys[] = {
     {"Ins", Scan::insert},
     {"Del", Scan::del},
     {"Shift+Tab", Scan::shiftTab},
+    {"Ctrl+F1", Scan::ctrlF1},
+    {"Ctrl+F10", Scan::ctrlF10},
+    {"Ctrl+F12", Scan::ctrlF12},
+    {"Ctrl+Home", Scan::ctrlHome},
+    {"Ctrl+Up", Scan::ctrlUp},
+    {"Ctrl+PgUp", Scan::ctrlPageUp},
+    {"Ctrl+Left", Scan::ctrlLeft},
+    {"Ctrl+Right", Scan::ctrlRight},
+    {"Ctrl+End", Scan::ctrlEnd},
+    {"Ctrl+Down", Scan::ctrlDown},
+    {"Ctrl+PgDn", Scan::ctrlPageDown},
 };
 
 // The two bytes of an extended key.
 inline std::string extendedKey(Scan scan) {
     return std::string{'\0', static_cast<char>(scan)};
+}
+
+// The key held with Ctrl, as the PC's keyboard gives it: Ctrl+Home is not Home. A key the PC
+// gives no Ctrl form of stays itself.
+inline Scan withCtrl(Scan scan) {
+    if (scan >= Scan::f1 && scan <= Scan::f10)
+        return static_cast<Scan>(static_cast<int>(Scan::ctrlF1) + static_cast<int>(scan) -
+                                 static_cast<int>(Scan::f1));
+    switch (scan) {
+        case Scan::f11:
+            return Scan::ctrlF11;
+        case Scan::f12:
+            return Scan::ctrlF12;
+        case Scan::home:
+            return Scan::ctrlHome;
+        case Scan::end:
+            return Scan::ctrlEnd;
+        case Scan::pageUp:
+            return Scan::ctrlPageUp;
+        case Scan::pageDown:
+            return Scan::ctrlPageDown;
+        case Scan::left:
+            return Scan::ctrlLeft;
+        case Scan::right:
+            return Scan::ctrlRight;
+        case Scan::up:
+            return Scan::ctrlUp;
+        case Scan::down:
+            return Scan::ctrlDown;
+        default:
+            return scan;
+    }
 }
 
 // The PC's Alt scan code of a letter (either case), a digit, - or =: the rows of the keyboard

@@ -38,7 +38,8 @@ TEST(InputDecoder, SequencesBecomePcKeys) {
         {"\x1b[[A", ext(59)},         {"\x1b[[E", ext(63)},    {"\x1b[15~", ext(63)},
         {"\x1b[17~", ext(64)},        {"\x1b[18~", ext(65)},   {"\x1b[19~", ext(66)},
         {"\x1b[20~", ext(67)},        {"\x1b[21~", ext(68)},
-        {"\x1b[1;5A", ext(72)},       {"\x1b[5;3~", ext(73)},  {"\x1b[1;2P", ext(59)},
+        {"\x1b[1;5A", ext(141)},      {"\x1b[5;3~", ext(73)},  {"\x1b[1;2P", ext(59)},
+        {"\x1b[1;5H", ext(119)},      {"\x1b[1;5F", ext(117)}, {"\x1b[4;5~", ext(117)},
         {"\x7f", "\b"},               {"\x08", "\b"},          {"\r", "\r"},
         {"\n", "\r"},                 {"\x03", "\x03"},        {"\x18", "\x18"},
         {"\x1bx", ext(45)},           {"\x1bQ", ext(16)},      {"\x1b" "1", ext(120)},
@@ -96,7 +97,7 @@ TEST(InputDecoder, ALoneEscapeIsTheKeyAfterAMomentsSilence) {
     decodeInput(decoder, "\x1b[1;", 200, out);
     EXPECT_EQ(*inputDeadline(decoder), 200 + escapeTimeoutMs);
     decodeInput(decoder, "5A", 200 + escapeTimeoutMs - 1, out);
-    EXPECT_EQ(out.keys, ext(72) + "\x1b" + ext(72));
+    EXPECT_EQ(out.keys, ext(72) + "\x1b" + ext(141));  // Ctrl+Up, the PC's own key
 }
 
 // Where the terminal reports keys (the keyboard protocol's CSI u), the Esc key is a report that

@@ -37,12 +37,40 @@ struct Key {
 std::vector<Key> everyKey() {
     // What terminals send for the keys that type nothing (xterm's forms).
     const std::pair<std::string_view, std::string> sequences[] = {
-        {"F1", "\x1bOP"},    {"F2", "\x1bOQ"},    {"F3", "\x1bOR"},    {"F4", "\x1bOS"},
-        {"F5", "\x1b[15~"},  {"F6", "\x1b[17~"},  {"F7", "\x1b[18~"},  {"F8", "\x1b[19~"},
-        {"F9", "\x1b[20~"},  {"F10", "\x1b[21~"}, {"F11", "\x1b[23~"}, {"F12", "\x1b[24~"},
-        {"Home", "\x1b[H"},  {"Up", "\x1b[A"},    {"PgUp", "\x1b[5~"}, {"Left", "\x1b[D"},
-        {"Right", "\x1b[C"}, {"End", "\x1b[F"},   {"Down", "\x1b[B"},  {"PgDn", "\x1b[6~"},
-        {"Ins", "\x1b[2~"},  {"Del", "\x1b[3~"},
+        {"F1", "\x1bOP"},
+        {"F2", "\x1bOQ"},
+        {"F3", "\x1bOR"},
+        {"F4", "\x1bOS"},
+        {"F5", "\x1b[15~"},
+        {"F6", "\x1b[17~"},
+        {"F7", "\x1b[18~"},
+        {"F8", "\x1b[19~"},
+        {"F9", "\x1b[20~"},
+        {"F10", "\x1b[21~"},
+        {"F11", "\x1b[23~"},
+        {"F12", "\x1b[24~"},
+        {"Home", "\x1b[H"},
+        {"Up", "\x1b[A"},
+        {"PgUp", "\x1b[5~"},
+        {"Left", "\x1b[D"},
+        {"Right", "\x1b[C"},
+        {"End", "\x1b[F"},
+        {"Down", "\x1b[B"},
+        {"PgDn", "\x1b[6~"},
+        {"Ins", "\x1b[2~"},
+        {"Del", "\x1b[3~"},
+        // Held with Ctrl, xterm's modifier parameter 5.
+        {"Ctrl+F1", "\x1b[1;5P"},
+        {"Ctrl+F10", "\x1b[21;5~"},
+        {"Ctrl+F12", "\x1b[24;5~"},
+        {"Ctrl+Home", "\x1b[1;5H"},
+        {"Ctrl+Up", "\x1b[1;5A"},
+        {"Ctrl+PgUp", "\x1b[5;5~"},
+        {"Ctrl+Left", "\x1b[1;5D"},
+        {"Ctrl+Right", "\x1b[1;5C"},
+        {"Ctrl+End", "\x1b[1;5F"},
+        {"Ctrl+Down", "\x1b[1;5B"},
+        {"Ctrl+PgDn", "\x1b[6;5~"},
     };
     const std::pair<std::string_view, uint16_t> virtualKeys[] = {
         {"F1", 0x70},   {"F2", 0x71},    {"F3", 0x72},   {"F4", 0x73},   {"F5", 0x74},
@@ -58,19 +86,21 @@ std::vector<Key> everyKey() {
     };
     std::vector<Key> keys;
     for (const auto& [name, sequence] : sequences) {
+        const bool ctrl = name.rfind("Ctrl+", 0) == 0;
+        const std::string_view plain = ctrl ? name.substr(5) : name;
         Key key{std::string(name),
                 sequence,
-                {true, 1, 0, 0, 0, 0},
-                std::string(name),
-                false,
+                {true, 1, 0, 0, 0, ctrl ? leftCtrl : 0},
+                std::string(plain),
+                ctrl,
                 false,
                 ""};
         for (const NamedScan& named : extendedKeys)
             if (named.name == name) key.pc = extendedKey(named.scan);
         for (const auto& [vkName, vk] : virtualKeys)
-            if (vkName == name) key.console.virtualKey = vk;
+            if (vkName == plain) key.console.virtualKey = vk;
         for (const auto& [pcName, browser] : browserNames)
-            if (pcName == name) key.browserName = browser;
+            if (pcName == plain) key.browserName = browser;
         keys.push_back(key);
     }
     for (char letter = 'a'; letter <= 'z'; ++letter) {
@@ -125,10 +155,15 @@ TEST(PcKeys, EveryBackEndGivesTheSameBytesForTheSameKey) {
 // a keyboard shifted by one.
 TEST(PcKeys, TheScanCodesAreThePcs) {
     const std::pair<std::string_view, int> extended[] = {
-        {"F1", 59},   {"F2", 60},   {"F3", 61},   {"F4", 62},   {"F5", 63},        {"F6", 64},
-        {"F7", 65},   {"F8", 66},   {"F9", 67},   {"F10", 68},  {"F11", 133},      {"F12", 134},
-        {"Home", 71}, {"Up", 72},   {"PgUp", 73}, {"Left", 75}, {"Right", 77},     {"End", 79},
-        {"Down", 80}, {"PgDn", 81}, {"Ins", 82},  {"Del", 83},  {"Shift+Tab", 15},
+        {"F1", 59},         {"F2", 60},         {"F3", 61},          {"F4", 62},
+        {"F5", 63},         {"F6", 64},         {"F7", 65},          {"F8", 66},
+        {"F9", 67},         {"F10", 68},        {"F11", 133},        {"F12", 134},
+        {"Home", 71},       {"Up", 72},         {"PgUp", 73},        {"Left", 75},
+        {"Right", 77},      {"End", 79},        {"Down", 80},        {"PgDn", 81},
+        {"Ins", 82},        {"Del", 83},        {"Shift+Tab", 15},   {"Ctrl+F1", 94},
+        {"Ctrl+F10", 103},  {"Ctrl+F12", 138},  {"Ctrl+Home", 119},  {"Ctrl+Up", 141},
+        {"Ctrl+PgUp", 132}, {"Ctrl+Left", 115}, {"Ctrl+Right", 116}, {"Ctrl+End", 117},
+        {"Ctrl+Down", 145}, {"Ctrl+PgDn", 118},
     };
     for (const auto& [keyName, scan] : extended) {
         const std::string_view name = keyName;

@@ -72,8 +72,14 @@ void emitScan(const InputDecoder& decoder, DecodedInput& out, int scan) {
     emitKey(decoder, out, std::string_view(bytes, 2));
 }
 
-// The key of a sequence in the form, if the table has one.
-void mapSequence(const InputDecoder& decoder, Form form, int code, DecodedInput& out) {
+// Whether a key's modifier parameter (xterm's 1 + the bits of Shift, Alt, Ctrl) holds Ctrl.
+bool holdsCtrl(int modifiers) {
+    return modifiers > 0 && ((modifiers - 1) & 4) != 0;
+}
+
+// The key of a sequence in the form, if the table has one; held with Ctrl, the PC's Ctrl form.
+void mapSequence(const InputDecoder& decoder, Form form, int code, DecodedInput& out,
+                 bool ctrl = false) {
     for (const KeySequence& key : keySequences) {
         const bool sameForm =
             key.form == form ||
@@ -83,7 +89,7 @@ void mapSequence(const InputDecoder& decoder, Form form, int code, DecodedInput&
         if (key.typed != 0)
             emitKey(decoder, out, std::string_view(&key.typed, 1));
         else
-            emitScan(decoder, out, static_cast<int>(key.scan));
+            emitScan(decoder, out, static_cast<int>(ctrl ? withCtrl(key.scan) : key.scan));
         return;
     }
 }
@@ -129,7 +135,7 @@ constexpr int keypadFirst = 57399, keypadMovesFirst = 57417;
 // held with Ctrl or Alt, which the protocol tells apart from the sequences they would be.
 void mapKeyReport(const InputDecoder& decoder, int code, int modifiers, DecodedInput& out) {
     const int held = modifiers > 0 ? modifiers - 1 : 0;
-    const bool shift = (held & 1) != 0, alt = (held & 2) != 0, ctrl = (held & 4) != 0;
+    const bool shift = (held & 1) != 0, alt = (held & 2) != 0, ctrl = holdsCtrl(modifiers);
     if (code == 27) {
         emitKey(decoder, out, "\x1b");
     } else if (code == 9 && shift) {
@@ -138,7 +144,8 @@ void mapKeyReport(const InputDecoder& decoder, int code, int modifiers, DecodedI
         emitKey(decoder, out, std::string_view(&keypadTyped[code - keypadFirst], 1));
     } else if (code >= keypadMovesFirst &&
                code < keypadMovesFirst + static_cast<int>(std::size(keypadMoves))) {
-        emitScan(decoder, out, static_cast<int>(keypadMoves[code - keypadMovesFirst]));
+        const Scan move = keypadMoves[code - keypadMovesFirst];
+        emitScan(decoder, out, static_cast<int>(ctrl ? withCtrl(move) : move));
     } else if (code > 0 && code < 0x80) {
         const char ascii = static_cast<char>(code);
         if (ctrl && !alt && controlByte(ascii) > 0)
@@ -188,10 +195,11 @@ void mapCsi(InputDecoder& decoder, const Csi& csi, DecodedInput& out) {
     if (csi.final == '~' && csi.param(0, 0) == 200) decoder.pasting = true;
     if (csi.final == '~' && csi.param(0, 0) == 201) decoder.pasting = false;
     // Finals without a key are focus events and the like.
+    const bool ctrl = holdsCtrl(csi.param(1, 1));
     if (csi.final == '~')
-        mapSequence(decoder, Form::tilde, csi.param(0, 0), out);
+        mapSequence(decoder, Form::tilde, csi.param(0, 0), out, ctrl);
     else
-        mapSequence(decoder, Form::csiLetter, csi.final, out);
+        mapSequence(decoder, Form::csiLetter, csi.final, out, ctrl);
 }
 
 // ESC [ ...: parameters, intermediates, one final byte. ESC [ M alone begins an X10 mouse

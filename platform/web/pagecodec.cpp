@@ -66,7 +66,7 @@ std::string rowText(const uint8_t* page, int row, CodePage codePage) {
 // scan code.
 std::string keyBytes(const BrowserKey& key, CodePage codePage) {
     for (const BrowserName& named : browserKeys)
-        if (named.key == key.key) return extendedKey(named.scan);
+        if (named.key == key.key) return extendedKey(key.ctrl ? withCtrl(named.scan) : named.scan);
     if (key.key == "Tab" && key.shift) return extendedKey(Scan::shiftTab);
     for (const ControlName& named : controlKeys)
         if (named.key == key.key) return std::string(1, named.byte);

@@ -39,7 +39,8 @@ std::string keyBytes(const ConsoleKey& key, CodePage codePage) {
     const bool alt = (key.controlState & (leftAlt | rightAlt)) != 0;
     const bool ctrl = (key.controlState & (leftCtrl | rightCtrl)) != 0;
     for (const VirtualKey& virtualKey : virtualKeys)
-        if (virtualKey.key == key.virtualKey) one = extendedKey(virtualKey.scan);
+        if (virtualKey.key == key.virtualKey)
+            one = extendedKey(ctrl ? withCtrl(virtualKey.scan) : virtualKey.scan);
     const int altScan = key.character < 0x80 ? altScanCode(static_cast<char>(key.character)) : -1;
     if (!one.empty()) {
     } else if (key.virtualKey == virtualEscape) {
