@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -221,6 +223,21 @@ TEST(ArtFiles, APictureGivenBackIsTakenAgainCellForCell) {
     EXPECT_EQ(read.sauce->height, 25);
     EXPECT_EQ(read.rows(), 25) << "written to its last row, so that renderers show all 25";
     EXPECT_EQ(shown(taken(read)), shown(picture));
+
+    // Dated as reproducible builds say, so that the same viewer gives the same file any day.
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string before = epoch == nullptr ? "" : epoch;
+    for (const auto& [seconds, date] : {std::pair<const char*, const char*>{"0", "19700101"},
+                                        {"1767225599", "20251231"},
+                                        {"1767225600", "20260101"}}) {
+        setenv("SOURCE_DATE_EPOCH", seconds, 1);
+        const std::string dated = ansiOf(picture, "Title", "Author", CodePage::cp437, lost);
+        EXPECT_EQ(dated.substr(dated.size() - 128 + 82, 8), date) << seconds;
+    }
+    if (epoch == nullptr)
+        unsetenv("SOURCE_DATE_EPOCH");
+    else
+        setenv("SOURCE_DATE_EPOCH", before.c_str(), 1);
 
     // What ANSI takes as controls cannot be glyphs there: counted, written as spaces.
     Picture controls = picture;

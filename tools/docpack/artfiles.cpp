@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "tools/docpack/targets.h"
 
@@ -273,6 +275,18 @@ CodePage pageOfFont(std::string_view font) {
     return codePageNumbered(std::stol(std::string(number))).value_or(CodePage::cp437);
 }
 
+// The time a SAUCE record is dated with: SOURCE_DATE_EPOCH where it is set (seconds since
+// 1970, as reproducible builds give it), so that the same viewer gives the same bytes on any
+// day; else now.
+std::chrono::system_clock::time_point sauceTime() {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string_view digits = epoch == nullptr ? "" : epoch;
+    if (digits.empty() || digits.size() > 12 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::chrono::system_clock::now();
+    return std::chrono::system_clock::time_point(std::chrono::seconds(std::stoll(epoch)));
+}
+
 std::string sauceRecord(std::string_view title, std::string_view author, size_t contentSize,
                         uint8_t dataType, uint8_t fileType, uint16_t width, uint16_t height,
                         CodePage page) {
@@ -288,8 +302,7 @@ std::string sauceRecord(std::string_view title, std::string_view author, size_t 
     field(title, 35);
     field(author, 20);
     field("", 20);  // group
-    const std::chrono::year_month_day today{
-        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+    const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(sauceTime())};
     const auto digits = [](unsigned value, size_t count) {
         std::string text = std::to_string(value);
         return std::string(count - std::min(count, text.size()), '0') + text;
