@@ -166,7 +166,10 @@ void presentAsTerminal(Console& c, const Frame& frame) {
     WriteConsoleW(c.screen, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-// The console moves the rows itself; the rows a shift opens come with the frame's rows.
+// The console moves the rows itself; the rows a shift opens come with the frame's rows. For
+// shifts up only: wine's console (8.0) moves its buffer down as Windows documents (a probe that
+// reads it back with ReadConsoleOutputW finds every row right), but shows that move in its
+// terminal two rows too high, the status bar's rows with it. A shift down is written as rows.
 void scrollRows(const Console& c, const RowShift& shift) {
     const SMALL_RECT rows{0, static_cast<SHORT>(shift.top - 1), 79,
                           static_cast<SHORT>(shift.bottom - 1)};
@@ -193,13 +196,13 @@ void writeCells(const Console& c, const uint8_t* page, int top, int bottom, int 
 }
 
 // Each run of changed rows in one write: a row alone from its first change to its last, more
-// rows whole.
-void writeChangedRows(const Console& c, const Frame& frame) {
+// rows whole; the rows written already are left out.
+void writeChangedRows(const Console& c, const Frame& frame, uint32_t written) {
+    const uint32_t changed = frame.changedRows & ~written;
     for (int top = 0; top < 25; ++top) {
-        if ((frame.changedRows & (uint32_t{1} << top)) == 0) continue;
+        if ((changed & (uint32_t{1} << top)) == 0) continue;
         int bottom = top;
-        while (bottom + 1 < 25 && (frame.changedRows & (uint32_t{1} << (bottom + 1))) != 0)
-            ++bottom;
+        while (bottom + 1 < 25 && (changed & (uint32_t{1} << (bottom + 1))) != 0) ++bottom;
         int first = 0, last = 79;
         const uint8_t* before = frame.before[static_cast<size_t>(top)];
         if (top == bottom && before != nullptr) {
@@ -246,8 +249,16 @@ void presentFrame(const Frame& frame) {
         presentAsTerminal(c, frame);
         return;
     }
-    for (const RowShift& shift : frame.shifts) scrollRows(c, shift);
-    writeChangedRows(c, frame);
+    uint32_t rewritten = 0;
+    for (const RowShift& shift : frame.shifts) {
+        if (shift.delta < 0) {
+            scrollRows(c, shift);
+            continue;
+        }
+        writeCells(c, frame.page, shift.top - 1, shift.bottom - 1, 0, 79);
+        for (int row = shift.top - 1; row < shift.bottom; ++row) rewritten |= uint32_t{1} << row;
+    }
+    writeChangedRows(c, frame, rewritten);
     // A hidden cursor stands where the program put it too, where a screen reader reads.
     if (frame.repaint || frame.cursor.col != frame.cursorBefore.col ||
         frame.cursor.row != frame.cursorBefore.row)

@@ -181,6 +181,72 @@ TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
     EXPECT_EQ(windows.exitStatus(), 0);
 }
 
+// Every way through the document shows on wine's console what the terminal shows: the lines
+// moved down by Up and PgUp as well as up, the pages of a search with their hits in the same
+// cells, and the menu again.
+TEST(WindowsViewerUnderWine, EveryMoveShowsWhatLinuxShows) {
+    NEEDS_WINE();
+    TempDir dir;
+    Tmux linux(80, 25), windows(80, 25);
+    linux.start(VIEWER);
+    windows.start(windowsViewer(dir.path));
+    ASSERT_TRUE(holds(linux, 17, "Use our own viewer"));
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    const auto hitCells = [](const Screen& screen) {
+        std::vector<std::pair<size_t, size_t>> cells;
+        for (size_t row = 0; row < screen.size(); ++row)
+            for (size_t col = 0; col < screen[row].size(); ++col)
+                if (screen[row][col].bg == 0xAA0000u) cells.emplace_back(row + 1, col + 1);
+        return cells;
+    };
+    // Both get the keys; once the terminal's screen has changed, wine's must come to the same.
+    // Each step changes the screen: the text to search for goes with its Enter, which moves
+    // the dialog on to its question without a change that shows.
+    const auto step = [&](const std::string& what, const std::vector<std::string>& keys) {
+        const Screen before = linux.capture();
+        for (Tmux* tmux : {&linux, &windows}) tmux->keys(keys);
+        ASSERT_TRUE(linux.waitFor([&](const Screen& now) { return now != before; })) << what;
+        const bool same = windows.waitFor([&](const Screen& shown) {
+            const Screen want = linux.capture();
+            return rowsOf(shown) == rowsOf(want) && hitCells(shown) == hitCells(want);
+        });
+        if (!same) {
+            EXPECT_EQ(rowsOf(windows.capture()), rowsOf(linux.capture())) << "after " << what;
+            EXPECT_EQ(hitCells(windows.capture()), hitCells(linux.capture())) << "after " << what;
+        }
+    };
+    // Home and End as raw sequences: wine takes only the cursor forms of them.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> moves = {
+        {"Enter", {"Enter"}},
+        {"Down", {"Down"}},
+        {"Up", {"Up"}},
+        {"Down", {"Down"}},
+        {"Down", {"Down"}},
+        {"PgDn", {"NPage"}},
+        {"Up", {"Up"}},
+        {"PgUp", {"PPage"}},
+        {"Up", {"Up"}},
+        {"End", {"-l", "\x1b[F"}},
+        {"Up", {"Up"}},
+        {"PgUp", {"PPage"}},
+        {"Home", {"-l", "\x1b[H"}},
+        {"Down", {"Down"}},
+        {"F1", {"F1"}},
+        {"the text", {"-l", "ember\r"}},
+        {"no case", {"Enter"}},
+        {"the next hit", {"Space"}},
+        {"the viewer", {"Escape"}},
+        {"Up", {"Up"}},
+        {"End", {"-l", "\x1b[F"}},
+        {"the menu", {"Escape"}},
+    };
+    for (const auto& [what, keys] : moves) {
+        step(what, keys);
+        if (HasFatalFailure()) return;
+    }
+    endFromTheMenu(windows);
+}
+
 // From a shell (cmd here, PowerShell or a Windows Terminal tab alike) the console is the
 // shell's: the viewer ends at once and leaves the farewell to it.
 TEST(WindowsViewerUnderWine, StartedFromAShellItEndsAtOnce) {
