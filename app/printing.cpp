@@ -28,7 +28,7 @@ bool printerReady() {
 void printDocument() {
     TextWindow notice(0, 11, 39, 1, 0, 7);
     if (!printerReady()) {
-        showNotReady();
+        if (!printerStatusCancelled()) showNotReady();
         return;
     }
     notice.open(1);

@@ -66,8 +66,12 @@ inline constexpr uint8_t printerIoError = 0x08;
 inline constexpr uint8_t printerOutOfPaper = 0x20;
 inline constexpr uint8_t printerReadyStatus = 0x90;  // not busy, selected
 
-// The status of the first printer.
+// The status of the first printer. A Ctrl+X typed while the printer is asked ends the question
+// at once (printerStatusCancelled).
 uint8_t printerStatus();
+// Whether a Ctrl+X ended the last status question: nothing is printed, and no printer fault
+// needs telling. The Ctrl+X is taken.
+bool printerStatusCancelled();
 // Readies the first printer for a document and gives its status.
 uint8_t initialisePrinter();
 // Hands bytes to the printer, unchanged. False once the printer has stopped taking them.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -133,6 +134,50 @@ TEST(Spooler, TheCleanupOfAnEndingSignalEndsTheClientsGroup) {
     EXPECT_TRUE(endsWithin(lp, std::chrono::seconds(30)));
     EXPECT_TRUE(endsWithin(child, std::chrono::seconds(30)));
     EXPECT_EQ(finishPrinting(), PrintEnd::failed);
+}
+
+// What a client put into a session of its own is not of its group, and outlives it; it does
+// not outlive the viewer, nor a job cancelled.
+TEST(Spooler, WhatAClientPutInASessionOfItsOwnEndsWithTheViewer) {
+    const FakeCommands commands;
+    const std::string stray = "setsid sh -c 'echo $$ > " + commands.file("stray.pid") +
+                              "; exec sleep 1000' </dev/null >/dev/null 2>&1 &\n";
+    commands.script("lp", stray + "cat > /dev/null\n");
+    ASSERT_EQ(initialisePrinter(), printerReadyStatus);
+    ASSERT_TRUE(writeToPrinter("\rline\n\r\f", 9));
+    EXPECT_EQ(finishPrinting(), PrintEnd::printed);
+    const pid_t printed = pidIn(commands.file("stray.pid"));
+    ASSERT_GT(printed, 0);
+    EXPECT_TRUE(running(printed)) << "a printed job's helper may finish its work";
+    runCleanupSteps();  // as every way out of the viewer does
+    EXPECT_TRUE(endsWithin(printed, std::chrono::seconds(30)));
+
+    std::remove(commands.file("stray.pid").c_str());
+    commands.script("lp", stray + "cat > /dev/null\nexec sleep 1000\n");
+    ASSERT_EQ(initialisePrinter(), printerReadyStatus);
+    ASSERT_TRUE(writeToPrinter("\rline\n\r\f", 9));
+    const pid_t cancelled = pidIn(commands.file("stray.pid"));
+    ASSERT_GT(cancelled, 0);
+    fake.arrivals = {{"\x18"}};
+    EXPECT_EQ(finishPrinting(), PrintEnd::cancelled);
+    EXPECT_TRUE(endsWithin(cancelled, std::chrono::seconds(30)));
+}
+
+// A Ctrl+X typed while the spooler is asked whether it is ready ends the question at once, and
+// printing with it: no printer fault to tell.
+TEST(Spooler, CtrlXEndsTheReadinessCheck) {
+    const FakeCommands commands;
+    setPrintLimits({120000, 3000});  // a check no test outlasts
+    commands.script("lp", "cat > /dev/null\n");
+    commands.script("lpstat", "exec sleep 1000\n");
+    fake.arrivals = {{"x"}, {"\x18"}};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(printerStatus(), printerTimeOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60))
+        << "the check waited for its bound";
+    EXPECT_TRUE(printerStatusCancelled());
+    EXPECT_FALSE(printerStatusCancelled()) << "the Ctrl+X is taken once";
+    EXPECT_EQ(readKeyByte(), 'x') << "other keys stay waiting";
 }
 
 // A client slower than the program is waited for: a document larger than the pipe reaches it

@@ -39,6 +39,14 @@ uint8_t printerStatus() {
     return spoolerStatus(clockMs() + limits.askMs);
 }
 
+bool printerStatusCancelled() {
+    return takeWaitingKey(ctrlX);
+}
+
+bool spoolerCancelAsked() {
+    return keyIsWaiting(ctrlX);
+}
+
 uint8_t initialisePrinter() {
     job = Job{};
     if (!spoolerOpen()) return printerIoError;

@@ -27,8 +27,11 @@ inline SpoolerStep spoolerWorking(Watched watched, int64_t untilMs = waitForever
 }
 
 // The default printer's status (platform/backend.h's bits), found out by deadlineMs; its
-// questions may wait with the keyboard live.
+// questions may wait with the keyboard live, and end at once, the printer not ready, where
+// spoolerCancelAsked says so.
 uint8_t spoolerStatus(int64_t deadlineMs);
+// Whether the reader has asked, with Ctrl+X, to stop: a spooler's question waits no longer.
+bool spoolerCancelAsked();
 // Opens a job on the default printer: whether it took one.
 bool spoolerOpen();
 // Hands the job what it takes of bytes now, moving bytes and length on past it: done once it

@@ -7,10 +7,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,8 +35,51 @@ constexpr size_t longestAnswer = 64 << 10;
 // signal runs; 0 when none runs.
 volatile sig_atomic_t runningGroup = 0;
 
+// What a client put out of its process group (a session of its own) comes back to the viewer,
+// a subreaper, when its parent ends: its children are then the client's leftovers, since the
+// viewer starts nothing else. Each is ended with its group and reaped, until none is left (an
+// ended one's children come back in turn); safe in a signal handler.
+void endStrays() {
+#ifdef __linux__
+    char path[64] = "/proc/self/task/";
+    size_t length = std::strlen(path);
+    char digits[16];
+    size_t count = 0;
+    for (auto pid = static_cast<unsigned long>(getpid()); pid > 0 && count < sizeof digits;
+         pid /= 10)
+        digits[count++] = static_cast<char>('0' + pid % 10);
+    while (count > 0) path[length++] = digits[--count];
+    std::memcpy(path + length, "/children", sizeof "/children");
+    for (int round = 0; round < 64; ++round) {
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        char list[512];
+        const ssize_t n = read(fd, list, sizeof list);
+        close(fd);
+        bool any = false;
+        pid_t pid = 0;
+        for (ssize_t i = 0; i <= n; ++i) {
+            if (i < n && list[i] >= '0' && list[i] <= '9') {
+                pid = pid * 10 + (list[i] - '0');
+                continue;
+            }
+            if (pid > 0) {
+                kill(-pid, SIGKILL);
+                kill(pid, SIGKILL);
+                while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                any = true;
+            }
+            pid = 0;
+        }
+        if (!any) return;
+    }
+#endif
+}
+
 void endRunningGroup() {
     if (runningGroup > 0) kill(-static_cast<pid_t>(runningGroup), SIGKILL);
+    endStrays();
 }
 
 // A child's end, seen by the waits: the SIGCHLD handler makes this pipe readable.
@@ -62,6 +109,9 @@ bool prepare() {
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigemptyset(&action.sa_mask);
     sigaction(SIGCHLD, &action, nullptr);
+#ifdef __linux__
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
     // A client that goes away before it has read the document is a failed job: its pipe's
     // refusal must come back as an error, not end the program.
     signal(SIGPIPE, SIG_IGN);
@@ -145,13 +195,15 @@ void drainChildEnded() {
     }
 }
 
-// The child's group ended, and the child reaped: what it left running in its group ends with it.
+// The child's group ended, and the child reaped: what it left running, in its group or put
+// out of it, ends with it.
 int endGroup(pid_t pid) {
     kill(-pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     runningGroup = 0;
+    endStrays();
     return status;
 }
 
@@ -170,12 +222,12 @@ int ended(pid_t pid) {
 }
 
 // Waits, with the keyboard live, for the child to end until the deadline: its exit status, or
-// -1 when it did not end in time (its group is then ended).
+// -1 when it did not end in time or the reader asked to stop (its group is then ended).
 int reap(pid_t pid, int64_t deadline) {
     for (;;) {
         const int status = ended(pid);
         if (status >= 0) return status;
-        if (clockMs() >= deadline) {
+        if (clockMs() >= deadline || spoolerCancelAsked()) {
             endGroup(pid);
             return -1;
         }
@@ -184,17 +236,19 @@ int reap(pid_t pid, int64_t deadline) {
 }
 
 // What a spooler command says, up to longestAnswer, within the deadline; empty when it could
-// not run or did not answer in time.
+// not run, did not answer in time or the reader asked to stop.
 std::string ask(const std::vector<std::string>& argv, int64_t deadline) {
     int out[2];
-    if (clockMs() >= deadline || !prepare() || !openPipe(out, false)) return "";
+    if (clockMs() >= deadline || spoolerCancelAsked() || !prepare() || !openPipe(out, false))
+        return "";
     const pid_t pid = spawn(argv, -1, out[1]);
     close(out[1]);
     // Only this end waits with the keyboard live; the command writes as it always does.
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     std::string answer;
     bool closed = false;
-    while (pid > 0 && !closed && answer.size() <= longestAnswer && clockMs() < deadline) {
+    while (pid > 0 && !closed && answer.size() <= longestAnswer && clockMs() < deadline &&
+           !spoolerCancelAsked()) {
         char buffer[4096];
         const ssize_t n = read(out[0], buffer, sizeof buffer);
         if (n > 0) answer.append(buffer, static_cast<size_t>(n));
