@@ -51,7 +51,7 @@ export function launchFirefox(folder, prefs = {}) {
 
 // The browser of the test file, there from before its first test to after its last.
 export const chrome = {browser: null};  // Chromium's, or Firefox's
-let profile;
+let profile, shortLink;
 before(async () => {
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-quic',
@@ -62,10 +62,19 @@ before(async () => {
     return;
   }
   // Its temporary files (the sound system's, where a page beeps) go into its profile, which
-  // goes with it.
+  // goes with it. Its own socket goes there too, as TMPDIR/org.chromium.Chromium.XXXXXX/
+  // SingletonSocket, within a socket path's 108 bytes: where the profile lies deeper than that
+  // leaves room for (a CI runner's long TMPDIR), TMPDIR is a short link to it.
+  let temporary = profile;
+  if (profile.length > 60) {
+    temporary = fs.mkdtempSync('/tmp/dvc-');
+    fs.rmdirSync(temporary);
+    fs.symlinkSync(profile, temporary);
+    shortLink = temporary;
+  }
   const launch = extra => puppeteer.launch({executablePath: chromium, args: [...args, ...extra],
                                             userDataDir: profile,
-                                            env: {...process.env, TMPDIR: profile}});
+                                            env: {...process.env, TMPDIR: temporary}});
   // Chromium will not start as root with its sandbox; readers are not root.
   if (process.getuid?.() === 0) {
     chrome.browser = await launch(['--no-sandbox']);
@@ -85,6 +94,7 @@ before(async () => {
 after(async () => {
   await chrome.browser?.close();
   if (profile) fs.rmSync(profile, {recursive: true, force: true});
+  if (shortLink) fs.rmSync(shortLink, {force: true});
 });
 
 // Waits until check() gives something true, and gives it; fails saying what never came.
