@@ -37,7 +37,8 @@ const chromiumOnly = {skip: inFirefox && 'the page\'s own workings are tested in
 // A fresh page with the viewer, at the screen's own size unless a window is given (a touch
 // screen's with touch), the print dialog stubbed so that its calls are counted.
 async function openViewer(url = pageUrl, {width = 640, height = 400, touch = false, scale = 1,
-                                          javaScript = true, media = [], browser = chrome.browser} = {}) {
+                                          javaScript = true, media = [], browser = chrome.browser,
+                                          slowed = false} = {}) {
   const page = await browser.newPage();
   // Touch only where asked: an older Firefox knows no screen orientation to set for it.
   await page.setViewport({width, height, deviceScaleFactor: scale, ...(touch ? {hasTouch: true, isMobile: true} : {})});
@@ -55,6 +56,14 @@ async function openViewer(url = pageUrl, {width = 640, height = 400, touch = fal
     window.printCalls = 0;
     window.print = () => { window.printCalls += 1; };
   });
+  // A slow device: Chromium's own CPU throttling; in Firefox, the page's thread kept busy for
+  // 40 ms of every 50.
+  if (slowed && !inFirefox)
+    await (await page.createCDPSession()).send('Emulation.setCPUThrottlingRate', {rate: 40});
+  if (slowed && inFirefox)
+    await page.evaluateOnNewDocument(() => setInterval(() => {
+      for (const until = performance.now() + 40; performance.now() < until;);
+    }, 50));
   await page.goto(url);
   page.errors = errors;
   return page;
@@ -784,16 +793,49 @@ test('zoom enlarges the screen; high contrast, less motion; pictures passed over
   }
 });
 
-test('the browser\'s find finds the whole document and brings the viewer to its page', async () => {
-  // A line far into the document that is there once: a text fragment finds it as the
-  // browser's find does, in the page's parts hidden until found.
-  const target = lines.findIndex((line, i) => i > 150 && line.trim().length > 30 &&
-                                              lines.filter(other => other.includes(line.trim())).length === 1);
-  const page = await openViewer(`${pageUrl}#:~:text=${encodeURIComponent(lines[target].trim())}`);
-  const shown = await waitForScreen(page, showing(lines[target].trim()), `line ${target + 1} found`);
-  assert.equal(topLine(shown), Math.floor(target / 22) * 22, 'the page that holds it');
-  assert.ok(await page.$eval('#findable', parts => [...parts.children].every(part =>
-      part.getAttribute('hidden') === 'until-found')), 'the parts hidden again');
+// A find that comes while the program is still at work on the last one's keys (a browser may
+// reveal a part again as it settles, a reader may find again at once) starts from where those
+// keys lead, not from the screen they have not changed yet; the later find wins.
+test('a find that comes while the viewer moves to the last one goes from where that leads', async () => {
+  const page = await openViewer();
+  await intoViewer(page);
+  const found = parts => page.evaluate(lines => {
+    const all = [...document.getElementById('findable').children];
+    for (const line of lines)
+      all.find(part => Number(part.dataset.line) === line).dispatchEvent(new Event('beforematch', {bubbles: true}));
+  }, parts);
+  await found([132, 132]);
+  const twice = await waitForScreen(page, rows => topLine(rows) === 132 || topLine(rows) > 132 + 21,
+                                    'the page of line 133');
+  assert.equal(topLine(twice), 132, 'the same find twice goes there once');
+  await found([264, 44]);
+  const later = await waitForScreen(page, rows => topLine(rows) >= 0 && topLine(rows) !== 132, 'another page');
+  assert.equal(topLine(later), 44, 'the later find');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// However slow the device (the program throttled to take many times as long from its start to
+// its menu and on to the viewer), the find lands on its page.
+for (const slowed of [false, true]) {
+  test(`the browser's find finds the whole document and brings the viewer to its page${slowed ? ', on a slow device' : ''}`, async () => {
+    // A line far into the document that is there once: a text fragment finds it as the
+    // browser's find does, in the page's parts hidden until found.
+    const target = lines.findIndex((line, i) => i > 150 && line.trim().length > 30 &&
+                                                lines.filter(other => other.includes(line.trim())).length === 1);
+    const url = `${pageUrl}#:~:text=${encodeURIComponent(lines[target].trim())}`;
+    const page = slowed ? await openViewer(url, {slowed: true}) : await openViewer(url);
+    const shown = await waitForScreen(page, showing(lines[target].trim()), `line ${target + 1} found`);
+    assert.equal(topLine(shown), Math.floor(target / 22) * 22, 'the page that holds it');
+    // Nothing more follows: the viewer stays on that page.
+    await press(page, 'F1');
+    await waitForScreen(page, showing('Enter text string to search for:'), 'the search dialogue');
+    await press(page, 'Escape');
+    const after = await waitForScreen(page, rows => topLine(rows) >= 0, 'the viewer again');
+    assert.equal(topLine(after), Math.floor(target / 22) * 22, 'still the page that holds it');
+    assert.ok(await page.$eval('#findable', parts => [...parts.children].every(part =>
+        part.getAttribute('hidden') === 'until-found')), 'the parts hidden again');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
