@@ -140,8 +140,11 @@ TEST(Spooler, TheCleanupOfAnEndingSignalEndsTheClientsGroup) {
 // not outlive the viewer, nor a job cancelled.
 TEST(Spooler, WhatAClientPutInASessionOfItsOwnEndsWithTheViewer) {
     const FakeCommands commands;
+    // The client goes on only once its child is in a session of its own, out of its group.
     const std::string stray = "setsid sh -c 'echo $$ > " + commands.file("stray.pid") +
-                              "; exec sleep 1000' </dev/null >/dev/null 2>&1 &\n";
+                              "; exec sleep 1000' </dev/null >/dev/null 2>&1 &\n"
+                              "until [ -s " +
+                              commands.file("stray.pid") + " ]; do sleep 0.01; done\n";
     commands.script("lp", stray + "cat > /dev/null\n");
     ASSERT_EQ(initialisePrinter(), printerReadyStatus);
     ASSERT_TRUE(writeToPrinter("\rline\n\r\f", 9));
