@@ -6,6 +6,7 @@
 #include "app/export.h"
 #include "app/pictures.h"
 #include "app/viewer.h"
+#include "data/menulayout.h"
 #include "data/viewerwords.h"
 #include "input/keys.h"
 #include "mouse/mouse.h"
@@ -50,15 +51,17 @@ void runMainMenu() {
             previous = menuSelection;
         }
         highlightMenuRow(menuSelection, true);
+        pageMeaning = PageMeaning{Scene::menu, static_cast<int8_t>(menuSelection)};
         if (announced != menuSelection) announceChoice(menuSelection);
         announced = menuSelection;
         // The hidden cursor on the choice selected, for a screen reader to read it.
-        setCursorPosition(30, static_cast<int16_t>(17 + menuSelection));
+        setCursorPosition(menuBar.wordsCol, static_cast<int16_t>(menuBar.firstRow + menuSelection));
         const KeyCode key = readKey("\r\033", "HP", 1);
         if (key == keyEscape) return;
         if (key == keyUp || key == keyDown) {
             menuSelection = static_cast<int16_t>(1 - menuSelection);
         } else if (key == keyEnter) {
+            pageMeaning = PageMeaning{};
             if (menuSelection == 0)
                 runViewer();
             else
@@ -71,9 +74,9 @@ void runMainMenu() {
 // The choice's words as the menu's picture shows them, for a reader who does not see it.
 void announceChoice(int16_t option) {
     std::string words;
-    for (int16_t col = 30; col <= 51; ++col)
-        words +=
-            static_cast<char>(textPage[2 * cellOffset(col, static_cast<int16_t>(17 + option))]);
+    for (int16_t col = menuBar.wordsCol; col < menuBar.wordsCol + menuBar.wordsWidth; ++col)
+        words += static_cast<char>(
+            textPage[2 * cellOffset(col, static_cast<int16_t>(menuBar.firstRow + option))]);
     const size_t first = words.find_first_not_of(' ');
     words = first == std::string::npos
                 ? ""
@@ -82,16 +85,14 @@ void announceChoice(int16_t option) {
 }
 
 void highlightMenuRow(int16_t option, bool selected) {
-    const auto row = static_cast<int16_t>(17 + option);
-    if (selected) {
-        paintCellRun(27, row, 1, 0, 3);
-        paintCellRun(30, row, 15, 1, 22);
-        paintCellRun(52, row, 1, 0, 3);
-    } else {
-        paintCellRun(27, row, 0, 0, 3);
-        paintCellRun(30, row, 12, 0, 22);
-        paintCellRun(52, row, 0, 0, 3);
-    }
+    const auto row = static_cast<int16_t>(menuBar.firstRow + option);
+    const uint8_t ends = selected ? menuBar.endsSelected : menuBar.endsOther;
+    const uint8_t words = selected ? menuBar.wordsSelected : menuBar.wordsOther;
+    const int16_t endsWidth = menuBar.wordsCol - menuBar.firstCol;
+    paintCellRun(menuBar.firstCol, row, ends & 0x0F, ends >> 4, endsWidth);
+    paintCellRun(menuBar.wordsCol, row, words & 0x0F, words >> 4, menuBar.wordsWidth);
+    paintCellRun(static_cast<int16_t>(menuBar.wordsCol + menuBar.wordsWidth), row, ends & 0x0F,
+                 ends >> 4, endsWidth);
 }
 
 void paintCellRun(int16_t col, int16_t row, int16_t fg, int16_t bg, int16_t count) {
@@ -102,6 +103,7 @@ void paintCellRun(int16_t col, int16_t row, int16_t fg, int16_t bg, int16_t coun
 }
 
 void showExitScreen() {
+    pageMeaning = PageMeaning{};
     setConsoleWindow(1, 1, 80, 25);
     setTextColor(7);
     setTextBackground(0);

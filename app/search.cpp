@@ -131,8 +131,13 @@ void highlightMatches(int16_t first) {
         const auto row = static_cast<int16_t>(i - first + 1);
         // Hits are found left to right and never overlap: the next one is looked for behind.
         for (const char* hit = std::strstr(copy, searchPattern); hit != nullptr;
-             hit = std::strstr(hit + length, searchPattern))
-            docWindow->paintBackground(static_cast<int16_t>(hit - copy + 1), row, 4, length);
+             hit = std::strstr(hit + length, searchPattern)) {
+            const auto col = static_cast<int16_t>(hit - copy + 1);
+            docWindow->paintBackground(col, row, 4, length);
+            pageMeaning.markHits(cellOffset(static_cast<int16_t>(docWindow->left + col),
+                                            static_cast<int16_t>(docWindow->top + row)),
+                                 length);
+        }
     }
 }
 
@@ -145,6 +150,7 @@ void runSearchMode() {
     for (;;) {
         if (pageHasMatch(start) == 1) {
             docWindow->clear();
+            pageMeaning = PageMeaning{Scene::searchPage};
             for (int16_t i = 0; i < pageLines; ++i)
                 docWindow->putString(lineText(static_cast<int16_t>(start + i)), 1,
                                      static_cast<int16_t>(i + 1));

@@ -68,6 +68,7 @@ void runViewer() {
     // Rows below a short document's last line show as blank document rows.
     if (pageLines < 22) docWindow->clear();
     showPage(topLine);
+    pageMeaning = PageMeaning{Scene::viewer};
     int16_t announcedTop = -1;
     for (;;) {
         showPercentRead(percentRead());
@@ -81,6 +82,7 @@ void runViewer() {
                 runSearchMode();
                 statusWindow->putCodedString(wordText(Word::viewerLegend), 1, 1);
                 showPage(topLine);
+                pageMeaning = PageMeaning{Scene::viewer};
                 break;
             case keyF2:
                 printDocument();

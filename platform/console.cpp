@@ -9,6 +9,7 @@ uint8_t adapterMemory[8192];
 CodePage adapterCodePage = CodePage::cp437;
 ConsoleState console;
 uint32_t rowsWritten = 0;
+PageMeaning pageMeaning;
 
 namespace {
 

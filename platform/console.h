@@ -3,7 +3,9 @@
 // shares. The logic writes cells straight into textPage; platform/backend.h says what a
 // back-end supplies around it.
 
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "data/codepages.h"
@@ -51,6 +53,24 @@ inline void markRowsWritten(int first, int last) {
 inline void markCellsWritten(int first, int count) {
     if (count > 0) markRowsWritten(first / 80, (first + count - 1) / 80);
 }
+
+// What the program means by the page, said beside its cells for the back-ends that show it
+// otherwise than by them (the web page's text mirror, its taps): which scene the page is, the
+// menu's choice selected, the search's hits. The program keeps it as it draws, and the core
+// hands it with every frame, so that no back-end reads a colour to know it.
+enum class Scene : uint8_t { other, menu, viewer, searchPage };
+struct PageMeaning {
+    Scene scene = Scene::other;
+    int8_t choice = -1;                      // on the menu: the choice selected, 0 the first
+    std::array<std::bitset<80>, 25> hits{};  // the cells the search shows as its hits
+    // count cells from cell index first (0-based, row by row) on are hits.
+    void markHits(int first, int count) {
+        for (int cell = std::max(first, 0); cell < first + count && cell < 2000; ++cell)
+            hits[static_cast<size_t>(cell / 80)].set(static_cast<size_t>(cell % 80));
+    }
+    friend bool operator==(const PageMeaning&, const PageMeaning&) = default;
+};
+extern PageMeaning pageMeaning;
 
 enum class CursorShape : uint8_t { hidden, normal };
 

@@ -110,6 +110,15 @@ TEST(MainFlow, TheViewerAndTheExportReturnToTheMenuAsItWas) {
     expectHighlight(machine.screens[4], 1);
     EXPECT_EQ(recordedRow(machine.screens[5], 15).substr(19, 9), "All done,");
     EXPECT_EQ(machine.screens[6].page, machine.screens[4].page);
+    // What the program says each screen is, for the back-ends that do not read it off the
+    // cells: the menu with its choice, the viewer, neither.
+    const std::pair<Scene, int> said[] = {
+        {Scene::menu, 0}, {Scene::viewer, -1}, {Scene::viewer, -1}, {Scene::menu, 0},
+        {Scene::menu, 1}, {Scene::other, -1},  {Scene::menu, 1},    {Scene::other, -1}};
+    for (size_t i = 0; i < std::size(said); ++i) {
+        EXPECT_EQ(machine.screens[i].meaning.scene, said[i].first) << "screen " << i;
+        EXPECT_EQ(machine.screens[i].meaning.choice, said[i].second) << "screen " << i;
+    }
 }
 
 TEST(MainFlow, WithAMouseItsMotionInTheMenuScrollsTheViewerOnceAtItsStart) {

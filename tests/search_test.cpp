@@ -48,6 +48,15 @@ std::string hitsOnRow(int row) {
     return marks;
 }
 
+// Which columns of a document row the program says are hits.
+std::string saidHitsOnRow(int row) {
+    std::string marks;
+    for (size_t col = 0; col < 80; ++col)
+        marks += pageMeaning.hits[static_cast<size_t>(row + 2)].test(col) ? '^' : '.';
+    while (!marks.empty() && marks.back() == '.') marks.pop_back();
+    return marks;
+}
+
 }  // namespace
 
 TEST(Search, VisibleCharacters) {
@@ -80,11 +89,14 @@ TEST(Search, HitsArePaintedLeftToRightWithoutOverlapping) {
         std::strcpy(searchPattern, c.pattern.c_str());
         showPage(0);
         EXPECT_EQ(pageHasMatch(0), 1) << c.pattern;
+        pageMeaning = PageMeaning{Scene::searchPage};
         highlightMatches(0);
         for (size_t row = 0; row < c.marks.size(); ++row) {
             if (c.marks[row] == "likewise") continue;
             EXPECT_EQ(hitsOnRow(static_cast<int>(row + 1)), c.marks[row])
                 << c.pattern << " row " << row + 1;
+            EXPECT_EQ(saidHitsOnRow(static_cast<int>(row + 1)), c.marks[row])
+                << c.pattern << " row " << row + 1 << ", as the program says it";
         }
     }
     // The painted cells keep the document's own characters and their yellow.

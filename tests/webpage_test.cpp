@@ -67,46 +67,33 @@ TEST(WebPage, KeyboardEventsBecomePcKeyBytes) {
 // The menu as the program draws it: a tap on the selected choice runs it, one on the other
 // selects it; a tap anywhere else, or where the menu is not, is no key.
 TEST(WebPage, ATapOnAMenuChoiceSelectsOrRunsIt) {
-    resetMachine();
-    for (int i = 0; i < pageCells; ++i) textPage[2 * i] = ' ', textPage[2 * i + 1] = 0x1E;
-    EXPECT_EQ(tapKeys(textPage, 40, 17), " ");  // a page of the document: any key
-    const auto select = [](int16_t choice) {
-        highlightMenuRow(static_cast<int16_t>(1 - choice), false);
-        highlightMenuRow(choice, true);
-    };
-    highlightMenuRow(0, true);  // as the menu starts: the other choice in its picture's colours
+    EXPECT_EQ(tapKeys(PageMeaning{Scene::viewer}, 40, 17), " ");  // a page of the document
+    EXPECT_EQ(tapKeys(PageMeaning{Scene::other}, 40, 17), " ");   // a picture: any key
     for (const int col : {27, 40, 54}) {
-        EXPECT_EQ(tapKeys(textPage, col, 17), "\r") << col;
-        EXPECT_EQ(tapKeys(textPage, col, 18), ext(80)) << col;  // Down
+        EXPECT_EQ(tapKeys(PageMeaning{Scene::menu, 0}, col, 17), "\r") << col;
+        EXPECT_EQ(tapKeys(PageMeaning{Scene::menu, 0}, col, 18), ext(80)) << col;  // Down
+        EXPECT_EQ(tapKeys(PageMeaning{Scene::menu, 1}, col, 17), ext(72)) << col;  // Up
+        EXPECT_EQ(tapKeys(PageMeaning{Scene::menu, 1}, col, 18), "\r") << col;
     }
     for (const auto& [col, row] :
          {std::pair{26, 17}, std::pair{55, 18}, std::pair{40, 16}, std::pair{40, 19}})
-        EXPECT_EQ(tapKeys(textPage, col, row), " ") << col << "," << row;
-    select(1);
-    EXPECT_EQ(tapKeys(textPage, 40, 17), ext(72));  // Up
-    EXPECT_EQ(tapKeys(textPage, 40, 18), "\r");
-    select(0);
-    EXPECT_EQ(tapKeys(textPage, 40, 17), "\r");
-    EXPECT_EQ(tapKeys(textPage, 40, 18), ext(80));
+        EXPECT_EQ(tapKeys(PageMeaning{Scene::menu, 0}, col, row), " ") << col << "," << row;
 }
 
-// What the screen's text tells a screen reader of the menu and the hits, read from the page as
-// the program paints it.
-TEST(WebPage, TheMenusSelectionAndTheHitsAreReadFromThePage) {
-    resetMachine();
-    for (int i = 0; i < pageCells; ++i) textPage[2 * i] = ' ', textPage[2 * i + 1] = 0x1E;
-    EXPECT_EQ(selectedChoice(textPage), 0) << "not the menu";
-    highlightMenuRow(0, true);
-    EXPECT_EQ(selectedChoice(textPage), 17);
-    highlightMenuRow(0, false);
-    highlightMenuRow(1, true);
-    EXPECT_EQ(selectedChoice(textPage), 18);
-    highlightMenuRow(0, true);
-    EXPECT_EQ(selectedChoice(textPage), 0) << "both painted: no menu the program draws";
-    // Red behind the text is a hit: runs of it, at the row's ends too.
-    for (const int col : {0, 1, 2, 10, 11, 79}) textPage[2 * (3 * 80 + col) + 1] = 0x47;
-    EXPECT_EQ(hitRuns(textPage, 3), (std::vector<std::pair<int, int>>{{0, 2}, {10, 11}, {79, 79}}));
-    EXPECT_TRUE(hitRuns(textPage, 4).empty());
+// What the screen's text tells a screen reader of the menu and the hits: what the program says
+// with its frames, not what its colours look like.
+TEST(WebPage, TheMenusSelectionAndTheHitsAreWhatTheProgramSays) {
+    EXPECT_EQ(selectedChoiceRow(PageMeaning{}), 0) << "not the menu";
+    EXPECT_EQ(selectedChoiceRow(PageMeaning{Scene::viewer, 0}), 0) << "not the menu";
+    EXPECT_EQ(selectedChoiceRow(PageMeaning{Scene::menu, 0}), 17);
+    EXPECT_EQ(selectedChoiceRow(PageMeaning{Scene::menu, 1}), 18);
+    // The hits as runs, at the row's ends too; a hit that runs past the row goes on below.
+    PageMeaning page{Scene::searchPage};
+    for (const int col : {0, 1, 2, 10, 11}) page.markHits(3 * 80 + col, 1);
+    page.markHits(3 * 80 + 79, 2);
+    EXPECT_EQ(hitRuns(page, 3), (std::vector<std::pair<int, int>>{{0, 2}, {10, 11}, {79, 79}}));
+    EXPECT_EQ(hitRuns(page, 4), (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_TRUE(hitRuns(page, 5).empty());
 }
 
 TEST(WebPage, PointerWheelAndFingerBecomeVerticalMotion) {

@@ -22,6 +22,8 @@ struct FrameCursor {
     friend bool operator==(const FrameCursor&, const FrameCursor&) = default;
 };
 
+struct PageMeaning;  // platform/console.h
+
 // What changed on the page since the last frame, to be shown. The shifts come first: rows the
 // program moved whole, which the screen moves too; then every changed row.
 struct Frame {
@@ -36,4 +38,6 @@ struct Frame {
     // The screen's own state is not known either (the first frame, after a resize or the size
     // notice): whatever the back-end remembers of it is forgotten, and every row is changed.
     bool repaint;
+    // What the program means by the page now; a frame goes out when that alone changed.
+    const PageMeaning* meaning = nullptr;
 };

@@ -3,6 +3,8 @@
 
 #include "platform/core/screen.h"
 
+#include <optional>
+
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/core/core.h"
@@ -17,6 +19,7 @@ struct Screen {
     ScreenSize size;
     bool noticeShown = false;
     ShownCopy shown;
+    std::optional<PageMeaning> meaningShown;  // what the last frame said the page means
 };
 
 Screen screen;
@@ -48,23 +51,28 @@ void showPage() {
         presentSizeNotice(sizeNoticeLines(programName(), screen.size.cols, screen.size.rows));
         screen.noticeShown = true;
         forgetShown(screen.shown);
+        screen.meaningShown.reset();
         return;
     }
     screen.noticeShown = false;
     const FrameCursor cursor{console.cursorShape == CursorShape::normal, console.cursorCol,
                              console.cursorRow};
-    if (showsAlready(screen.shown, cursor, rowsWritten)) return;
-    const Frame frame = nextFrame(screen.shown, textPage, cursor, rowsWritten);
+    const bool sameMeaning = screen.meaningShown == pageMeaning;
+    if (sameMeaning && showsAlready(screen.shown, cursor, rowsWritten)) return;
+    Frame frame = nextFrame(screen.shown, textPage, cursor, rowsWritten);
+    frame.meaning = &pageMeaning;
     rowsWritten = 0;
-    if (frameIsEmpty(frame)) return;
+    if (sameMeaning && frameIsEmpty(frame)) return;
     presentFrame(frame);
     frameShown(screen.shown, frame);
+    screen.meaningShown = pageMeaning;
 }
 
 void screenResized(ScreenSize size) {
     screen.size = size;
     screen.noticeShown = false;
     forgetShown(screen.shown);
+    screen.meaningShown.reset();
     showPage();
 }
 

@@ -15,6 +15,7 @@ void resetMachine() {
     machine = ScriptedMachine{};
     std::memset(adapterMemory, 0, sizeof adapterMemory);  // as the program's memory starts
     console = ConsoleState{};
+    pageMeaning = PageMeaning{};
     resetCore();
 }
 
@@ -72,6 +73,7 @@ void presentFrame(const Frame& frame) {
     machine.display.cursorCol = static_cast<int16_t>(frame.cursor.col);
     machine.display.cursorRow = static_cast<int16_t>(frame.cursor.row);
     machine.display.cursorVisible = frame.cursor.visible;
+    if (frame.meaning != nullptr) machine.display.meaning = *frame.meaning;
 }
 
 void presentSizeNotice(const std::vector<std::string>& lines) {

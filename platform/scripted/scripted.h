@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/core/frame.h"
 #include "platform/finaltext.h"
 
@@ -35,6 +36,7 @@ struct ScreenRecord {
     std::vector<uint8_t> page = std::vector<uint8_t>(4000, 0);
     int16_t cursorCol = 1, cursorRow = 1;
     bool cursorVisible = false;
+    PageMeaning meaning;  // what the program said the page means
     bool operator==(const ScreenRecord&) const = default;
 };
 

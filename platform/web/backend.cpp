@@ -93,6 +93,7 @@ struct Page {
     std::vector<uint8_t> shown = std::vector<uint8_t>(screenPixelBytes);
     std::vector<uint8_t> hidden = std::vector<uint8_t>(screenPixelBytes);
     PointerTracker pointer;
+    PageMeaning meaning;  // of the page last shown: what a tap stands for
 };
 
 Page page;
@@ -107,7 +108,7 @@ void takeEvents(Arrived& arrived) {
             arrived.keys += keyBytes({key, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0},
                                      adapterCodePage);
         else if (kind == 3)
-            arrived.keys += tapKeys(textPage, flags, deltaMode);
+            arrived.keys += tapKeys(page.meaning, flags, deltaMode);
         else
             arrived.motion +=
                 verticalMotion(page.pointer, {static_cast<PointerKind>(flags), value, deltaMode});
@@ -126,12 +127,13 @@ ScreenSize openScreen() {
 
 // Only the cells that changed are drawn, and only their rows of the canvas put.
 void presentFrame(const Frame& frame) {
+    if (frame.meaning != nullptr) page.meaning = *frame.meaning;
     std::string rows;
     std::vector<int32_t> hits;
     for (int row = 0; row < 25; ++row) {
         if ((frame.changedRows & (uint32_t{1} << row)) != 0) {
             rows += rowText(frame.page, row, adapterCodePage);
-            for (const auto& [first, last] : hitRuns(frame.page, row))
+            for (const auto& [first, last] : hitRuns(page.meaning, row))
                 hits.insert(hits.end(), {row, first, last});
         }
         rows += "\n";
@@ -155,7 +157,7 @@ void presentFrame(const Frame& frame) {
                static_cast<int>(frame.shifts.size()), rows.c_str(),
                static_cast<int>(frame.changedRows), static_cast<int>(drawn),
                frame.cursor.visible ? frame.cursor.row : 0, frame.cursor.col,
-               selectedChoice(frame.page), hits.data(), static_cast<int>(hits.size() / 3));
+               selectedChoiceRow(page.meaning), hits.data(), static_cast<int>(hits.size() / 3));
 }
 
 // The canvas never is too small: the page scales to the window.

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "data/codepages.h"
+#include "data/menulayout.h"
 #include "data/standins.h"
 #include "platform/console.h"
 #include "platform/pckeys.h"
@@ -83,33 +84,16 @@ std::string keyBytes(const BrowserKey& key, CodePage codePage) {
     return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
 
-namespace {
-
-// Whether a row of the main menu shows its choice selected, as the program draws it: three
-// cells of a bar's end, twenty-two of the choice, three of the other end (the other choice
-// keeps the colours of the menu's picture until the selection first moves).
-bool choiceSelected(const uint8_t* page, int row) {
-    constexpr int first = 27, last = 54;
-    constexpr uint8_t end = 0x01, choice = 0x1F;
-    for (int col = first; col <= last; ++col) {
-        const uint8_t attribute = page[2 * ((row - 1) * 80 + col - 1) + 1];
-        if (attribute != (col < first + 3 || col > last - 3 ? end : choice)) return false;
-    }
-    return true;
+int selectedChoiceRow(const PageMeaning& meaning) {
+    return meaning.scene == Scene::menu && meaning.choice >= 0 ? menuBar.firstRow + meaning.choice
+                                                               : 0;
 }
 
-}  // namespace
-
-int selectedChoice(const uint8_t* page) {
-    const bool first = choiceSelected(page, 17), second = choiceSelected(page, 18);
-    return first == second ? 0 : first ? 17 : 18;
-}
-
-std::vector<std::pair<int, int>> hitRuns(const uint8_t* page, int row) {
-    constexpr uint8_t hitBackground = 4;
+std::vector<std::pair<int, int>> hitRuns(const PageMeaning& meaning, int row) {
+    const std::bitset<80>& hits = meaning.hits[static_cast<size_t>(row)];
     std::vector<std::pair<int, int>> runs;
     for (int col = 0; col < 80; ++col) {
-        if (((page[2 * (row * 80 + col) + 1] >> 4) & 7) != hitBackground) continue;
+        if (!hits.test(static_cast<size_t>(col))) continue;
         if (!runs.empty() && runs.back().second == col - 1)
             runs.back().second = col;
         else
@@ -118,15 +102,13 @@ std::vector<std::pair<int, int>> hitRuns(const uint8_t* page, int row) {
     return runs;
 }
 
-std::string tapKeys(const uint8_t* page, int col, int row) {
-    const bool onAChoice = col >= 27 && col <= 54 && (row == 17 || row == 18);
-    const bool tapped = onAChoice && choiceSelected(page, row);
-    const bool beside = onAChoice && choiceSelected(page, 35 - row);
-    if (tapped && !beside) return "\r";
-    if (beside && !tapped) return extendedKey(row == 17 ? Scan::up : Scan::down);
-    // Anywhere else a tap is the key a "press any key" screen waits for; the viewer and the menu
-    // do nothing with it.
-    return tapped || beside ? "" : " ";
+std::string tapKeys(const PageMeaning& meaning, int col, int row) {
+    const int selected = selectedChoiceRow(meaning);
+    // Anywhere but on the menu's choices a tap is the key a "press any key" screen waits for;
+    // the viewer and the menu do nothing with it.
+    if (selected == 0 || !underMenuBar(col, row)) return " ";
+    if (row == selected) return "\r";
+    return extendedKey(row < selected ? Scan::up : Scan::down);
 }
 
 int verticalMotion(PointerTracker& tracker, const PointerEvent& event) {

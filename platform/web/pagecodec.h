@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/codepages.h"
+#include "platform/console.h"
 #include "platform/core/frame.h"
 
 // Row row (0-24) of the page as UTF-8, one glyph a cell: what a screen reader reads.
@@ -26,18 +27,17 @@ struct BrowserKey {
 // for a key the program does not know.
 std::string keyBytes(const BrowserKey& key, CodePage codePage);
 
-// The main menu's selected choice, as the page shows it: its row (17 or 18, where the menu
-// paints its selection), or 0 when the page is not the menu.
-int selectedChoice(const uint8_t* page);
-// The runs of a row (0-24) that the viewer paints as search hits (red behind the text), as
-// first and last column (0-based) pairs: what the screen's text marks.
-std::vector<std::pair<int, int>> hitRuns(const uint8_t* page, int row);
+// The main menu's selected choice, as the program says it: its row (from 17, where the menu's
+// bars are: data/menulayout.h), or 0 when the page is not the menu.
+int selectedChoiceRow(const PageMeaning& meaning);
+// The runs of a row (0-24) that the program says are search hits, as first and last column
+// (0-based) pairs: what the screen's text marks.
+std::vector<std::pair<int, int>> hitRuns(const PageMeaning& meaning, int row);
 
-// The keys a tap on cell (col, row) (1-based) stands for: on the main menu's choices (columns
-// 27 to 54 of rows 17 and 18), the one selected runs (Enter) and the other is selected (Up or
-// Down); elsewhere Space, which ends a screen that waits for any key and does nothing in the
-// viewer or the menu. The menu is known by the look the program gives its selected choice.
-std::string tapKeys(const uint8_t* page, int col, int row);
+// The keys a tap on cell (col, row) (1-based) stands for: on the main menu's choices, the one
+// selected runs (Enter) and the other is selected (Up or Down); elsewhere Space, which ends a
+// screen that waits for any key and does nothing in the viewer or the menu.
+std::string tapKeys(const PageMeaning& meaning, int col, int row);
 
 enum class PointerKind : uint8_t { move, wheel, touchStart, touchMove };
 struct PointerEvent {

@@ -15,6 +15,7 @@
 
 #include "data/codepages.h"
 #include "data/documentregion.h"
+#include "data/menulayout.h"
 #include "platform/files.h"
 #include "platform/posixio.h"
 #include "tools/docpack/archives.h"
@@ -250,8 +251,8 @@ std::string choiceText(const Arguments& args, const CodePageChoice& choice) {
 
 // Whether an art file's menu shows anything where the menu draws its choices.
 bool showsUnderTheChoices(const Picture& picture) {
-    for (const int row : {17, 18})
-        for (int col = 27; col <= 54; ++col) {
+    for (int row = menuBar.firstRow; row < menuBar.firstRow + menuBar.choices; ++row)
+        for (int col = menuBar.firstCol; col <= menuBar.lastCol; ++col) {
             const PictureCell& cell = picture[static_cast<size_t>((row - 1) * 80 + col - 1)];
             if (cell.attribute >= 0 && (!isBlankGlyph(cell.ch) || (cell.attribute >> 4 & 7) != 0))
                 return true;

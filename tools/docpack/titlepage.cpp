@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "data/menulayout.h"
 #include "tools/docpack/blockletters.h"
 #include "tools/docpack/words.h"
 
@@ -15,9 +16,8 @@ namespace {
 constexpr std::array<int, 4> letterColours = {15, 15, 11, 9};  // the marks' row, then the three
 constexpr int shadowColour = 1;
 constexpr int ruleColour = 9, titleColour = 14, plainTitleColour = 15, byLineColour = 7,
-              finePrintColour = 8, choiceColour = 12;
-constexpr int menuChoiceRow = 17;  // and 18: where the menu paints its selection
-constexpr int titleRows = 14;      // the rows above the hint at 15 that the title is centred in
+              finePrintColour = 8;
+constexpr int titleRows = 14;  // the rows above the hint at 15 that the title is centred in
 
 struct Canvas {
     Picture picture{};
@@ -194,13 +194,14 @@ int drawFramedTitle(Canvas& canvas, std::string_view title, int below) {
     return next;
 }
 
-// The rows 17 and 18 as a choice that is not selected: the shades black on black (the
-// selection shows them), the words light red, centred in columns 30 to 51.
+// A choice's bar as the menu shows a choice not selected: the shades in the colours of the
+// bar's ends (the selection shows them), the words in the words' colours, centred.
 void drawChoice(Canvas& canvas, int row, std::string_view words) {
-    canvas.put(27, row, "\xB0\xB1\xB2", 0x00);
-    canvas.put(30, row, std::string(22, ' '), 0x00);
-    canvas.put(30 + static_cast<int>(22 - words.size()) / 2, row, words, choiceColour);
-    canvas.put(52, row, "\xB2\xB1\xB0", 0x00);
+    canvas.put(menuBar.firstCol, row, "\xB0\xB1\xB2", menuBar.endsOther);
+    canvas.put(menuBar.wordsCol, row, std::string(menuBar.wordsWidth, ' '), menuBar.endsOther);
+    canvas.put(menuBar.wordsCol + (menuBar.wordsWidth - static_cast<int>(words.size())) / 2, row,
+               words, menuBar.wordsOther);
+    canvas.put(menuBar.wordsCol + menuBar.wordsWidth, row, "\xB2\xB1\xB0", menuBar.endsOther);
 }
 
 Picture menuPicture(std::string_view title, std::string_view author,
@@ -292,8 +293,8 @@ TitlePage makeTitlePage(std::string_view title, std::string_view author,
 
 void drawMenuChoices(Picture& menu, const std::vector<std::string>& words) {
     Canvas canvas{menu};
-    drawChoice(canvas, menuChoiceRow, wordOf(words, Word::readChoice));
-    drawChoice(canvas, menuChoiceRow + 1, wordOf(words, Word::saveChoice));
+    drawChoice(canvas, menuBar.firstRow, wordOf(words, Word::readChoice));
+    drawChoice(canvas, menuBar.firstRow + 1, wordOf(words, Word::saveChoice));
     menu = canvas.picture;
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "data/codepages.h"
+#include "data/menulayout.h"
 
 namespace {
 
@@ -192,9 +193,9 @@ std::string pictureSourceText(const Picture& picture, std::string_view heading, 
 }
 
 std::string menuPictureProblem(PictureSource& source) {
-    for (const int row : {17, 18}) {
+    for (int row = menuBar.firstRow; row < menuBar.firstRow + menuBar.choices; ++row) {
         bool shows = false;
-        for (int col = 27; col <= 54; ++col) {
+        for (int col = menuBar.firstCol; col <= menuBar.lastCol; ++col) {
             const PictureCell& cell =
                 (*source.picture)[static_cast<size_t>((row - 1) * 80 + col - 1)];
             // Seen only where the glyph is not blank and not drawn in its own background.
@@ -203,9 +204,10 @@ std::string menuPictureProblem(PictureSource& source) {
         }
         if (!shows) {
             source.line = source.glyphLines[static_cast<size_t>(row - 1)];
-            source.col = 28;  // column 27 of the row, after its | mark
-            return "row " + std::to_string(row) +
-                   " shows nothing in columns 27 to 54, where the menu shows its choices";
+            source.col = menuBar.firstCol + 1;  // after the row's | mark
+            return "row " + std::to_string(row) + " shows nothing in columns " +
+                   std::to_string(menuBar.firstCol) + " to " + std::to_string(menuBar.lastCol) +
+                   ", where the menu shows its choices";
         }
     }
     return "";
