@@ -39,9 +39,6 @@ void showProgress();
 void delayMilliseconds(uint16_t ms);
 // Ends the program with the given exit status, giving the screen and keyboard back first.
 [[noreturn]] void endProgram(int status);
-// Whole page rows moved by delta (negative: up) within rows top..bottom: the screen moves its
-// own rows the same way (a terminal's line delete or insert, the console's scroll).
-void noteRowShift(int16_t top, int16_t bottom, int16_t delta);
 // The program has written the named file in the current directory for the user. A back-end
 // whose user cannot reach that directory (a web page keeps it in memory) hands the file over;
 // the others leave it where it is.

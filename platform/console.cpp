@@ -10,6 +10,7 @@ CodePage adapterCodePage = CodePage::cp437;
 ConsoleState console;
 uint32_t rowsWritten = 0;
 PageMeaning pageMeaning;
+PendingShifts pendingShifts;
 
 namespace {
 
@@ -139,8 +140,10 @@ void moveRect(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t 
         const int spanTop = delta < 0 ? destRow : top;
         const int spanBottom = delta < 0 ? bottom : destRow + height - 1;
         rowsWritten = shiftedRows(rowsWritten, spanTop, spanBottom, delta);
-        noteRowShift(static_cast<int16_t>(spanTop), static_cast<int16_t>(spanBottom),
-                     static_cast<int16_t>(delta));
+        if (pendingShifts.count < pendingShifts.moves.size())
+            pendingShifts.moves[pendingShifts.count++] = {spanTop, spanBottom, delta};
+        else
+            pendingShifts.overflowed = true;
     } else {
         markRowsWritten(destRow - 1, destRow + height - 2);
     }

@@ -43,6 +43,20 @@ constexpr uint32_t shiftedRows(uint32_t rows, int top, int bottom, int delta) {
     const uint32_t moved = delta < 0 ? (rows & span) >> -delta : (rows & span) << delta;
     return (rows & ~span) | (moved & span);
 }
+// Page rows top..bottom (1-based) moved by delta rows (negative: up).
+struct RowShift {
+    int top, bottom, delta;
+};
+// The moves of whole rows since the screen last took the page, in their order: the core hands
+// them to the screen, which moves its own rows too instead of drawing them again. Moves past
+// the room kept are not: every row is then looked at instead.
+struct PendingShifts {
+    std::array<RowShift, 8> moves{};
+    size_t count = 0;
+    bool overflowed = false;
+};
+extern PendingShifts pendingShifts;
+
 // Rows first..last, 0-based.
 inline void markRowsWritten(int first, int last) {
     if (first < 0) first = 0;

@@ -8,9 +8,9 @@
 
 #include "data/codepages.h"
 #include "platform/console.h"
+#include "platform/core/finaltext.h"
 #include "platform/core/shown.h"
-#include "platform/finaltext.h"
-#include "platform/sizenotice.h"
+#include "platform/core/sizenotice.h"
 #include "tests/support/terminalmodel.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "app/mainflow.h"
 #include "input/messagebox.h"
 #include "platform/console.h"
+#include "platform/core/core.h"
 #include "platform/scripted/scripted.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/goldenscreen.h"
@@ -160,6 +161,22 @@ TEST(Viewer, LineScrollsAreAnnouncedAsRowShifts) {
     scriptKeys("\x1b");
     runViewer();
     EXPECT_EQ(machine.rowShifts, (std::vector<int16_t>{-1, -1, 1}));
+}
+
+// Lines moved with no frame between them (a long job) still end on the screen as on the page,
+// however many moves the screen is handed before it: the scripted screen checks each frame
+// against the page, and a move it was not handed would leave a row behind.
+TEST(Viewer, ManyLineMovesBetweenTwoFramesShowThePage) {
+    startWithDocument(numberedLines(100));
+    topLine = 0;
+    showPage(0);
+    presentNow();
+    for (int i = 0; i < 20; ++i) lineDown();
+    presentNow();
+    EXPECT_EQ(topLine, 20);
+    EXPECT_EQ(recordedRow(machine.display, 4).substr(0, 8), "line 20 ");
+    EXPECT_EQ(recordedRow(machine.display, 25).substr(0, 8), "line 41 ");
+    EXPECT_FALSE(machine.rowShifts.empty()) << "the moves the room kept go to the screen";
 }
 
 TEST(Viewer, CharactersWithCommandCodesActAsTheCommands) {

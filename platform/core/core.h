@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/finaltext.h"
 #include "platform/core/frame.h"
-#include "platform/finaltext.h"
 
 // --- What every back-end supplies ---------------------------------------------------------
 

@@ -6,8 +6,8 @@
 #include "platform/cleanup.h"
 #include "platform/console.h"
 #include "platform/core/core.h"
+#include "platform/core/finaltext.h"
 #include "platform/core/screen.h"
-#include "platform/finaltext.h"
 
 void endProgram(int status) {
     runCleanupSteps();

@@ -5,14 +5,11 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/console.h"
+
 // The screen the back-end shows the page on, in character cells.
 struct ScreenSize {
     int cols = 80, rows = 25;
-};
-
-// Page rows top..bottom (1-based) moved by delta rows (negative: up).
-struct RowShift {
-    int top, bottom, delta;
 };
 
 // The cursor: visible or not, and where (1-based screen cell).
@@ -21,8 +18,6 @@ struct FrameCursor {
     int col = 1, row = 1;
     friend bool operator==(const FrameCursor&, const FrameCursor&) = default;
 };
-
-struct PageMeaning;  // platform/console.h
 
 // What changed on the page since the last frame, to be shown. The shifts come first: rows the
 // program moved whole, which the screen moves too; then every changed row.

@@ -9,8 +9,8 @@
 #include "platform/console.h"
 #include "platform/core/core.h"
 #include "platform/core/shown.h"
+#include "platform/core/sizenotice.h"
 #include "platform/programname.h"
-#include "platform/sizenotice.h"
 
 namespace {
 
@@ -26,6 +26,17 @@ Screen screen;
 
 bool fits(ScreenSize size) {
     return size.cols >= 80 && size.rows >= 25;
+}
+
+// The rows the program moved since the last frame move on the screen too, where it shows the
+// page; moves that did not fit their room are looked for row by row instead.
+void takePendingShifts() {
+    if (fits(screen.size) && !screen.noticeShown) {
+        for (size_t i = 0; i < pendingShifts.count; ++i)
+            noteShift(screen.shown, pendingShifts.moves[i]);
+        if (pendingShifts.overflowed) rowsWritten = allRows;
+    }
+    pendingShifts = PendingShifts{};
 }
 
 }  // namespace
@@ -46,6 +57,7 @@ bool sizeNoticeShown() {
 
 void showPage() {
     openScreenOnce();
+    takePendingShifts();
     if (!fits(screen.size)) {
         if (screen.noticeShown) return;
         presentSizeNotice(sizeNoticeLines(programName(), screen.size.cols, screen.size.rows));
@@ -74,10 +86,6 @@ void screenResized(ScreenSize size) {
     forgetShown(screen.shown);
     screen.meaningShown.reset();
     showPage();
-}
-
-void noteRowShift(int16_t top, int16_t bottom, int16_t delta) {
-    if (screen.opened && !screen.noticeShown) noteShift(screen.shown, {top, bottom, delta});
 }
 
 void resetScreenState() {

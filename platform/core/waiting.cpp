@@ -7,8 +7,8 @@
 #include "platform/backend.h"
 #include "platform/core/core.h"
 #include "platform/core/ending.h"
+#include "platform/core/keyqueue.h"
 #include "platform/core/screen.h"
-#include "platform/keyqueue.h"
 
 namespace {
 

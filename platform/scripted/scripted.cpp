@@ -16,6 +16,7 @@ void resetMachine() {
     std::memset(adapterMemory, 0, sizeof adapterMemory);  // as the program's memory starts
     console = ConsoleState{};
     pageMeaning = PageMeaning{};
+    pendingShifts = PendingShifts{};
     resetCore();
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/core/finaltext.h"
 #include "platform/core/frame.h"
-#include "platform/finaltext.h"
 
 struct ProgramEnded {
     int status;

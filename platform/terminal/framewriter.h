@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "data/codepages.h"
+#include "platform/core/finaltext.h"
 #include "platform/core/frame.h"
-#include "platform/finaltext.h"
 
 enum class ColourDepth : uint8_t {
     sixteen,    // the 16 standard SGR colours
@@ -67,5 +67,5 @@ RepeatProbe encodeRepeatProbe(TerminalScreen& screen, const uint8_t* page,
 std::string encodeSizeNotice(TerminalScreen& screen, const std::vector<std::string>& lines);
 // SGR for an attribute, from no known state.
 std::string attributeSgr(uint8_t attribute, const FrameOptions& options);
-// What stays on the main screen when the program ends (platform/finaltext.h), in its colours.
+// What stays on the main screen when the program ends (platform/core/finaltext.h), in its colours.
 std::string encodeFinalText(const std::vector<FinalRow>& rows, const FrameOptions& options);

@@ -17,7 +17,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/core/core.h"
-#include "platform/finaltext.h"
+#include "platform/core/finaltext.h"
 #include "platform/pixels/pixels.h"
 #include "platform/web/memoryfiles.h"
 #include "platform/web/pagecodec.h"

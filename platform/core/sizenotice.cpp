@@ -1,4 +1,4 @@
-#include "platform/sizenotice.h"
+#include "platform/core/sizenotice.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/finaltext.h"
+#include "platform/core/finaltext.h"
 
 #include <cstddef>
 
