@@ -11,11 +11,15 @@
 
 namespace {
 
+// Shift+Tab, the Alt letters, F1 to F10, the moves and editing keys, the Alt digits, F11 and
+// F12; held with Ctrl, F1 to F10, Left, Right, End, PgDn, Home, PgUp, F11, F12, Up and Down.
 bool isKnownScanCode(uint8_t scan) {
     return scan == 15 || (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) ||
            (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) || scan == 71 || scan == 72 ||
            scan == 73 || scan == 75 || scan == 77 || (scan >= 79 && scan <= 83) ||
-           (scan >= 120 && scan <= 131) || scan == 133 || scan == 134;
+           (scan >= 120 && scan <= 131) || scan == 133 || scan == 134 ||
+           (scan >= 94 && scan <= 103) || (scan >= 115 && scan <= 119) || scan == 132 ||
+           scan == 137 || scan == 138 || scan == 141 || scan == 145;
 }
 
 DecodedInput decodeInPieces(std::string_view bytes, const std::string& cuts) {
