@@ -200,7 +200,9 @@ struct PtyViewer {
         }
         return true;
     }
-    // Once the viewer has ended: what it wrote last is read too, up to the pty's end.
+    // Once the viewer has ended: what it wrote last is read too, up to the pty's end. The pty
+    // can end before the process does: from there on the wait is the process's, not a spin
+    // that a loaded machine outruns.
     std::optional<int> exitStatus() {
         int status = 0;
         for (int i = 0; i < 3000; ++i) {
@@ -210,6 +212,7 @@ struct PtyViewer {
                 pid = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return std::nullopt;
     }
