@@ -72,8 +72,10 @@ void runViewer() {
     int16_t announcedTop = -1;
     for (;;) {
         showPercentRead(percentRead());
-        // The hidden cursor on the first line shown: where a screen reader takes up the page.
-        docWindow->moveTo(1, 1);
+        // The hidden cursor where a screen reader takes up the page: on the line a move down by
+        // one brought into view at the bottom, else on the first line shown.
+        const bool lineOn = announcedTop >= 0 && topLine == announcedTop + 1;
+        docWindow->moveTo(1, lineOn ? pageLines : 1);
         if (topLine != announcedTop) announceMove(announcedTop);
         announcedTop = topLine;
         const KeyCode key = readViewerKey();

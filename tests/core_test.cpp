@@ -144,6 +144,26 @@ TEST_F(CoreTest, TheSizeNoticeStandsInForThePageUntilAResize) {
     EXPECT_TRUE(fake.givenBack);
 }
 
+// The page shows on 80 columns and 25 rows, or on 24 where the back-end can leave out its first
+// row (the terminal, whose default size that is); anything smaller gets the notice.
+TEST_F(CoreTest, EightyByTwentyFourShowsThePageAndAnythingSmallerTheNotice) {
+    const struct {
+        ScreenSize size;
+        bool showsPage;
+    } cases[] = {
+        {{80, 25}, true},         {{80, 24}, true},        {{132, 50}, true},
+        {{80, 24, false}, false}, {{80, 23}, false},       {{79, 25}, false},
+        {{79, 24}, false},        {{80, 25, false}, true}, {{1, 1}, false},
+    };
+    for (const auto& c : cases) {
+        resetFakeBackEnd();
+        fake.size = c.size;
+        presentNow();
+        EXPECT_EQ(fake.notices, c.showsPage ? 0 : 1) << c.size.cols << " x " << c.size.rows;
+        EXPECT_EQ(fake.frames.size(), c.showsPage ? 1u : 0u) << c.size.cols << " x " << c.size.rows;
+    }
+}
+
 // Where the page fits, Ctrl+C is a key like any other.
 TEST_F(CoreTest, CtrlCOnThePageIsAKey) {
     fake.arrivals = {{"\x03"}};

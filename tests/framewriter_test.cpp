@@ -237,7 +237,7 @@ TEST(FrameWriter, TheNoticeIsWrappedToANarrowTerminal) {
 
 TEST(FrameWriter, ASmallTerminalGetsANoticeAndAFullRedrawAfterwards) {
     Shown screen(70, 20);
-    EXPECT_FALSE(screenFitsPage(screen.screen));
+    EXPECT_FALSE(screenShowsPage(screen.screen));
     const std::string notice = encodeSizeNotice(screen.screen, sizeNoticeLines("notes", 70, 20));
     EXPECT_NE(notice.find("\x1b[Hnotes needs a terminal of at least 80 x 25; this one is 70 x 20"),
               std::string::npos);
@@ -278,10 +278,12 @@ TEST(FrameWriter, TheRepeatProbeGoesBeforeTheFirstFrame) {
 namespace {
 
 // Where what the terminal shows differs from the page: a cell's glyph, colours or blink, the
-// black around the page, the cursor. Empty when they agree.
+// black around the page, the cursor. Empty when they agree. A terminal of 24 rows shows the
+// page without its first row.
 std::string differences(const TerminalModel& terminal, const Page& page,
                         const FrameCursor& cursor) {
-    const int left = (terminal.cols - 80) / 2, top = (terminal.rows - 25) / 2;
+    const int left = (terminal.cols - 80) / 2;
+    const int top = terminal.rows >= 25 ? (terminal.rows - 25) / 2 : terminal.rows - 25;
     for (int row = 0; row < terminal.rows; ++row)
         for (int col = 0; col < terminal.cols; ++col) {
             const ModelCell& shown = terminal.at(col, row);
@@ -302,8 +304,8 @@ std::string differences(const TerminalModel& terminal, const Page& page,
             if (shown.blink != ((attribute & 0x80) != 0)) return "blink" + where();
         }
     if (terminal.cursorVisible != cursor.visible) return "cursor visibility";
-    if (cursor.visible &&
-        (terminal.col != left + cursor.col - 1 || terminal.row != top + cursor.row - 1))
+    if (cursor.visible && (terminal.col != left + cursor.col - 1 ||
+                           terminal.row != std::max(top + cursor.row - 1, 0)))
         return "cursor at " + std::to_string(terminal.col) + "," + std::to_string(terminal.row);
     if (!terminal.errors.empty()) return "unknown sequence: " + terminal.errors.front();
     return "";
@@ -388,7 +390,8 @@ struct Editor {
 }  // namespace
 
 TEST(FrameWriter, AModelledTerminalShowsThePageAfterEveryFrameOfRandomEdits) {
-    constexpr std::pair<int, int> sizes[] = {{80, 25}, {81, 25}, {80, 26}, {100, 31}, {123, 40}};
+    constexpr std::pair<int, int> sizes[] = {{80, 25},  {81, 25}, {80, 26}, {100, 31},
+                                             {123, 40}, {80, 24}, {100, 24}};
     for (unsigned seed = 0; seed < 300; ++seed) {
         Editor editor;
         editor.random.seed(seed);
@@ -396,7 +399,7 @@ TEST(FrameWriter, AModelledTerminalShowsThePageAfterEveryFrameOfRandomEdits) {
         options.colours = editor.pick(0, 1) == 0 ? ColourDepth::trueColor : ColourDepth::sixteen;
         options.repeat = editor.pick(0, 1) == 0;
         options.synchronized = editor.pick(0, 1) == 0;
-        auto [cols, rows] = sizes[editor.pick(0, 4)];
+        auto [cols, rows] = sizes[editor.pick(0, 6)];
         TerminalModel terminal(cols, rows);
         Shown screen(cols, rows);
         if (editor.pick(0, 1) == 0)
@@ -405,7 +408,7 @@ TEST(FrameWriter, AModelledTerminalShowsThePageAfterEveryFrameOfRandomEdits) {
         for (int frame = 0; frame < 40; ++frame) {
             for (int edits = editor.pick(0, 6); edits > 0; --edits) editor.edit();
             if (editor.pick(0, 29) == 0) {
-                std::tie(cols, rows) = sizes[editor.pick(0, 4)];
+                std::tie(cols, rows) = sizes[editor.pick(0, 6)];
                 terminal = TerminalModel(cols, rows);
                 screen.resize(cols, rows);
                 editor.shifts.clear();

@@ -226,7 +226,12 @@ TEST(Viewer, FirstAndLastPagesOfTheLongSample) {
 TEST(Viewer, AReaderWhoDoesNotSeeTheScreenIsToldWhatChanged) {
     startWithDocument(numberedLines(100));
     scriptKeys(std::string("\0P", 2) + std::string("\0Q", 2) + std::string("\0H", 2) + "\x1b");
-    runViewer();
+    runScripted();
+    // The hidden cursor, which a terminal's screen reader follows, on the same line: the first
+    // shown, the one come in below after Down.
+    std::vector<int> cursorRows;
+    for (const ScreenRecord& screen : machine.screens) cursorRows.push_back(screen.cursorRow);
+    EXPECT_EQ(cursorRows, (std::vector<int>{4, 25, 4, 4}));
     using Told = ScriptedMachine::Announcement;
     EXPECT_EQ(machine.announcements,
               (std::vector<Told>{{"line 0, 21%", false},      // the first page

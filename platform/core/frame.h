@@ -10,7 +10,19 @@
 // The screen the back-end shows the page on, in character cells.
 struct ScreenSize {
     int cols = 80, rows = 25;
+    bool mayHideFirstRow = true;  // a screen one row short shows the page without its first row
 };
+// Whether a screen of the size shows the page: 80 columns, and 25 rows, or 24 (where most
+// terminals open) where the back-end can show it without its first row, a bevel of the
+// viewer's status bar or a picture's top row: nothing of the document, the boxes or the
+// status is hidden.
+constexpr bool showsPage(ScreenSize size) {
+    return size.cols >= 80 && (size.rows >= 25 || (size.rows == 24 && size.mayHideFirstRow));
+}
+// Whether it shows the page whole, the first row too.
+constexpr bool showsWholePage(ScreenSize size) {
+    return size.cols >= 80 && size.rows >= 25;
+}
 
 // The cursor: visible or not, and where (1-based screen cell).
 struct FrameCursor {

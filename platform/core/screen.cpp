@@ -24,14 +24,10 @@ struct Screen {
 
 Screen screen;
 
-bool fits(ScreenSize size) {
-    return size.cols >= 80 && size.rows >= 25;
-}
-
 // The rows the program moved since the last frame move on the screen too, where it shows the
 // page; moves that did not fit their room are looked for row by row instead.
 void takePendingShifts() {
-    if (fits(screen.size) && !screen.noticeShown) {
+    if (showsPage(screen.size) && !screen.noticeShown) {
         for (size_t i = 0; i < pendingShifts.count; ++i)
             noteShift(screen.shown, pendingShifts.moves[i]);
         if (pendingShifts.overflowed) rowsWritten = allRows;
@@ -58,7 +54,7 @@ bool sizeNoticeShown() {
 void showPage() {
     openScreenOnce();
     takePendingShifts();
-    if (!fits(screen.size)) {
+    if (!showsPage(screen.size)) {
         if (screen.noticeShown) return;
         presentSizeNotice(sizeNoticeLines(programName(), screen.size.cols, screen.size.rows));
         screen.noticeShown = true;

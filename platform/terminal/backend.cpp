@@ -110,12 +110,13 @@ Arrived pumpInput(int64_t deadlineMs, Watched watched) {
 }
 
 // A terminal smaller than the page is asked to become 80 x 25, and is given its size back at
-// the end; one that answers grows before the first frame, and no notice shows.
+// the end; one too small to show the page that answers grows before the first frame, and no
+// notice shows. One row short (80 x 24) shows the page at once, and whole once it has grown.
 void growToThePage() {
     const ScreenSize own = term.size;
     askForSize(std::max(own.cols, 80), std::max(own.rows, 25), own.cols, own.rows);
     const int64_t until = clockMs() + growLimitMs;
-    while (!screenFitsPage(term.shown) && clockMs() < until) {
+    while (!screenShowsPage(term.shown) && clockMs() < until) {
         pollfd wake{term.session.wakeFd, POLLIN, 0};
         if (poll(&wake, 1, timeoutFor(until)) > 0) drainWakePipe();
         if (redrawRequested()) readSize();
@@ -127,7 +128,7 @@ void growToThePage() {
 void askCapabilities() {
     std::string queries;
     int probeCol = 0;
-    if (screenFitsPage(term.shown)) {
+    if (screenShowsPage(term.shown)) {
         const RepeatProbe probe = encodeRepeatProbe(term.shown, textPage, term.options);
         queries = probe.bytes;
         probeCol = probe.col;
@@ -184,7 +185,7 @@ ScreenSize openScreen() {
     term.frame.reserve(16384);
     term.options = environmentOptions(type, std::getenv("COLORTERM"));
     readSize();
-    if (!screenFitsPage(term.shown)) growToThePage();
+    if (!showsWholePage(term.size)) growToThePage();
     askCapabilities();
     return term.size;
 }

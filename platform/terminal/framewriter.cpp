@@ -299,7 +299,7 @@ void showSurround(std::string& out, TerminalScreen& screen, const FrameOptions& 
 void showMargins(std::string& out, TerminalScreen& screen, int pageRow,
                  const FrameOptions& options) {
     screen.marginsShown[static_cast<size_t>(pageRow)] = true;
-    if (screen.cols == pageCols || !paintsSurround(screen)) return;
+    if (screen.cols == pageCols || !paintsSurround(screen) || screen.pageTop + pageRow < 0) return;
     hideCursor(out, screen);
     const int row = screen.pageTop + pageRow;
     paintBlack(out, screen, 0, row, screen.pageLeft, options);
@@ -318,9 +318,10 @@ void shiftMargins(TerminalScreen& screen, const RowShift& shift) {
                 false);
 }
 
-// The terminal's own line insert and delete move the rows.
+// The terminal's own line insert and delete move the rows. Of a terminal one row short, the
+// shift moves the rows it shows; what comes down from the row it hides is written after it.
 void applyShift(std::string& out, TerminalScreen& screen, const RowShift& shift) {
-    const int top = screen.pageTop + shift.top - 1;
+    const int top = std::max(screen.pageTop + shift.top - 1, 0);
     const int bottom = screen.pageTop + shift.bottom - 1;
     const int count = shift.delta < 0 ? -shift.delta : shift.delta;
     if (count == 0 || count > bottom - top) return;
@@ -610,9 +611,11 @@ RowBits differingCells(const uint8_t* shown, const uint8_t* want) {
 // A known row is written where it differs, a span running on over gaps of up to mergeGap
 // unchanged cells; an unknown row is written whole.
 void writeRow(std::string& out, TerminalScreen& screen, const Frame& frame, int pageRow,
-              const FrameOptions& options, const std::array<Utf8Glyph, 256>& utf8Glyphs) {
+              const FrameOptions& options, const std::array<Utf8Glyph, 256>& utf8Glyphs,
+              bool whole = false) {
+    if (screen.pageTop + pageRow < 0) return;  // the row a terminal one row short hides
     const uint8_t* want = frame.page + 2 * pageCols * pageRow;
-    const uint8_t* shown = frame.before[static_cast<size_t>(pageRow)];
+    const uint8_t* shown = whole ? nullptr : frame.before[static_cast<size_t>(pageRow)];
     if (shown == nullptr) {
         writeSpan(out, screen, want, pageRow, 0, pageCols - 1, options, utf8Glyphs);
     } else {
@@ -637,7 +640,8 @@ void resetScreen(TerminalScreen& screen, int cols, int rows) {
     screen.cols = cols;
     screen.rows = rows;
     screen.pageLeft = (cols - pageCols) / 2;
-    screen.pageTop = (rows - pageRows) / 2;
+    // Centred; a terminal one row short shows all but the first.
+    screen.pageTop = rows >= pageRows ? (rows - pageRows) / 2 : rows - pageRows;
     screen.surroundShown = false;
     screen.marginsShown.fill(false);
     screen.cursorCol = screen.cursorRow = -1;
@@ -645,8 +649,8 @@ void resetScreen(TerminalScreen& screen, int cols, int rows) {
     screen.attribute = -1;
 }
 
-bool screenFitsPage(const TerminalScreen& screen) {
-    return screen.cols >= pageCols && screen.rows >= pageRows;
+bool screenShowsPage(const TerminalScreen& screen) {
+    return showsPage({screen.cols, screen.rows});
 }
 
 std::string attributeSgr(uint8_t attribute, const FrameOptions& options) {
@@ -659,13 +663,24 @@ void encodeFrame(TerminalScreen& screen, const Frame& frame, const FrameOptions&
                  std::string& out) {
     const size_t start = out.size();
     if (frame.repaint) resetScreen(screen, screen.cols, screen.rows);
-    for (const RowShift& shift : frame.shifts) applyShift(out, screen, shift);
+    // The rows a shift brought down from the row the terminal hides: the terminal never had
+    // them, so they are written whole.
+    uint32_t broughtDown = 0;
+    for (const RowShift& shift : frame.shifts) {
+        applyShift(out, screen, shift);
+        if (screen.pageTop + shift.top - 1 < 0 && shift.delta > 0)
+            broughtDown |=
+                rowsBetween(shift.top, std::min(shift.top + shift.delta, shift.bottom) - 1);
+    }
     if (!screen.surroundShown) showSurround(out, screen, options);
     const std::array<Utf8Glyph, 256>& utf8Glyphs = utf8GlyphsOf(options.codePage);
-    for (uint32_t rows = frame.changedRows; rows != 0; rows &= rows - 1)
-        writeRow(out, screen, frame, std::countr_zero(rows), options, utf8Glyphs);
+    for (uint32_t rows = frame.changedRows | broughtDown; rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
+        writeRow(out, screen, frame, row, options, utf8Glyphs,
+                 (broughtDown & (uint32_t{1} << row)) != 0);
+    }
     const int cursorCol = screen.pageLeft + frame.cursor.col - 1;
-    const int cursorRow = screen.pageTop + frame.cursor.row - 1;
+    const int cursorRow = std::max(screen.pageTop + frame.cursor.row - 1, 0);
     // A hidden cursor stands where the program put it too: where a screen reader or a braille
     // display that follows it reads.
     if (frame.cursor.visible) {

@@ -43,7 +43,8 @@ struct TerminalScreen {
 
 // A terminal of the given size whose every cell is unknown, as after a resize.
 void resetScreen(TerminalScreen& screen, int cols, int rows);
-bool screenFitsPage(const TerminalScreen& screen);
+// Whether the terminal shows the page (platform/core/frame.h's showsPage).
+bool screenShowsPage(const TerminalScreen& screen);
 // The bytes that make the terminal show a frame, appended to out; screen then describes what
 // it shows. Only the frame's changed rows are looked at, cell by cell where they are known.
 void encodeFrame(TerminalScreen& screen, const Frame& frame, const FrameOptions& options,

@@ -114,13 +114,16 @@ HANDLE openConsole(const wchar_t* name, DWORD access) {
 }
 
 // The size the core is told: the page's where the console shows it all, else what it can show.
+// A console one row short gets the notice: a window scrolled to the buffer's lower rows, which
+// would hide the first, is not shown so by every console (wine's shows its top rows whatever
+// the window's place).
 ScreenSize sizeOf(const Console& c) {
-    if (c.fits) return {80, 25};
+    if (c.fits) return {80, 25, false};
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(c.screen, &info);
     const COORD largest = GetLargestConsoleWindowSize(c.screen);
     return {std::min<int>(info.srWindow.Right - info.srWindow.Left + 1, largest.X),
-            std::min<int>(info.srWindow.Bottom - info.srWindow.Top + 1, largest.Y)};
+            std::min<int>(info.srWindow.Bottom - info.srWindow.Top + 1, largest.Y), false};
 }
 
 void ownConsole() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,7 +113,10 @@ TEST(ViewerInTmux, TheHiddenCursorStandsWhereTheReaderReads) {
     tmux.keys({"PgDn"});
     ASSERT_TRUE(tmux.waitFor([&](const Screen& s) { return rowText(s, 4) != top; }));
     EXPECT_TRUE(cursorAt("0,3"));
+    // A line's move: on the line that came into view, below after Down, at the top after Up.
     tmux.keys({"Down"});
+    EXPECT_TRUE(cursorAt("0,24"));
+    tmux.keys({"Up"});
     EXPECT_TRUE(cursorAt("0,3"));
     tmux.escape();
     ASSERT_TRUE(tmux.waitFor(menuShown));
@@ -124,6 +128,44 @@ TEST(ViewerInTmux, TheHiddenCursorStandsWhereTheReaderReads) {
     tmux.escape();
     tmux.keys({"q"});
     EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
+// The size most terminals open at shows the viewer: every screen as an 80 x 25 terminal shows
+// it but the first row, a bevel of the status bar or the pictures' top row.
+TEST(ViewerInTmux, EightyByTwentyFourShowsThePageWithoutItsFirstRow) {
+    Tmux whole(80, 25), short24(80, 24);
+    for (Tmux* tmux : {&whole, &short24}) tmux->start(VIEWER);
+    ASSERT_TRUE(whole.waitForText(17, "Use our own viewer"));
+    ASSERT_TRUE(short24.waitForText(16, "Use our own viewer")) << short24.row(1);
+    const auto sameBelowTheFirstRow = [&](const std::string& what) {
+        const bool same = short24.waitFor([&](const Screen& shown) {
+            const Screen want = whole.capture();
+            return std::equal(shown.begin(), shown.end(), want.begin() + 1);
+        });
+        EXPECT_TRUE(same) << what << ":\n" << short24.row(1) << "\n" << whole.row(2);
+    };
+    sameBelowTheFirstRow("the menu");
+    EXPECT_EQ(short24.format("#{alternate_on}"), "1");
+    const std::vector<std::vector<std::string>> steps = {
+        {"Enter"}, {"Down"}, {"Down"}, {"Up"}, {"NPage"}, {"PPage"}, {"F1"}, {"Escape"}};
+    for (const std::vector<std::string>& keys : steps) {
+        const Screen before = whole.capture();
+        for (Tmux* tmux : {&whole, &short24}) tmux->keys(keys);
+        ASSERT_TRUE(whole.waitFor([&](const Screen& now) { return now != before; })) << keys[0];
+        sameBelowTheFirstRow(keys[0]);
+    }
+    // The line a Down brought in, where the cursor stands for a screen reader: the last row.
+    for (Tmux* tmux : {&whole, &short24}) tmux->keys({"Down"});
+    EXPECT_TRUE(short24.waitFor([&](const Screen&) {
+        return short24.format("#{cursor_x},#{cursor_y}") == "0,23";
+    })) << short24.format("#{cursor_x},#{cursor_y}");
+    sameBelowTheFirstRow("Down");
+    for (Tmux* tmux : {&whole, &short24}) {
+        tmux->escape();
+        tmux->escape();
+        tmux->keys({"q"});
+        EXPECT_EQ(tmux->exitStatus(), 0);
+    }
 }
 
 TEST(ViewerWithoutTerminal, SaysSoAndEndsAtOnce) {
