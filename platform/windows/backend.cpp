@@ -78,17 +78,28 @@ BOOL WINAPI onControl(DWORD event) {
 // The page's size for the program's screen buffer and its window where the console allows
 // it, and whether the console can show it all: a window smaller than the page (or a screen
 // too small for such a window) cannot.
+// Whether the console shows the whole page now, found out without changing anything.
+void measureFit(Console& c) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const COORD largest = GetLargestConsoleWindowSize(c.screen);
+    c.fits = GetConsoleScreenBufferInfo(c.screen, &info) != 0 && largest.X >= 80 &&
+             largest.Y >= 25 && info.srWindow.Right - info.srWindow.Left + 1 >= 80 &&
+             info.srWindow.Bottom - info.srWindow.Top + 1 >= 25;
+}
+
+// Whether the console's window could hold the page, were it set to.
+bool mayFit(const Console& c) {
+    const COORD largest = GetLargestConsoleWindowSize(c.screen);
+    return largest.X >= 80 && largest.Y >= 25;
+}
+
 void fitPage(Console& c) {
     const SMALL_RECT window{0, 0, 79, 24};
     // The window first, so that it is never larger than the buffer.
     SetConsoleWindowInfo(c.screen, TRUE, &window);
     SetConsoleScreenBufferSize(c.screen, COORD{80, 25});
     SetConsoleWindowInfo(c.screen, TRUE, &window);
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    const COORD largest = GetLargestConsoleWindowSize(c.screen);
-    c.fits = GetConsoleScreenBufferInfo(c.screen, &info) != 0 && largest.X >= 80 &&
-             largest.Y >= 25 && info.srWindow.Right - info.srWindow.Left + 1 >= 80 &&
-             info.srWindow.Bottom - info.srWindow.Top + 1 >= 25;
+    measureFit(c);
 }
 
 // Frames as a terminal's where the console takes them: no wrap at the line's end and a line
@@ -218,6 +229,22 @@ void writeChangedRows(const Console& c, const Frame& frame, uint32_t written) {
     }
 }
 
+// The console may have another size: set to the page's where it can hold it, and drawn whole
+// where that changed anything. Setting its size raises the event this answers (wine's console
+// raises it even where nothing changes), so it is set only where the page may now fit: a
+// console that stays too small is looked at, not set again and again.
+void refit(Console& c, Arrived& arrived) {
+    const ScreenSize before = sizeOf(c);
+    const bool fitted = c.fits;
+    measureFit(c);
+    if (!c.fits && mayFit(c)) fitPage(c);
+    const ScreenSize now = sizeOf(c);
+    if (c.fits == fitted && now.cols == before.cols && now.rows == before.rows) return;
+    resetScreen(c.terminal, 80, 25);
+    arrived.resized = true;
+    arrived.size = now;
+}
+
 void take(const INPUT_RECORD& record, Arrived& arrived) {
     if (record.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
@@ -230,11 +257,7 @@ void take(const INPUT_RECORD& record, Arrived& arrived) {
         arrived.motion += verticalMotion(
             con.mouse, {mouse.dwMousePosition.Y, mouse.dwButtonState, mouse.dwEventFlags});
     } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        // The console changed its size: the page's size again, and the page drawn whole.
-        fitPage(con);
-        resetScreen(con.terminal, 80, 25);
-        arrived.resized = true;
-        arrived.size = sizeOf(con);
+        refit(con, arrived);
     }
 }
 
@@ -317,16 +340,7 @@ Arrived waitForInput(int64_t deadlineMs, Watched) {
             endScreenLost();
         for (DWORD i = 0; i < read; ++i) take(records[i], arrived);
     }
-    if (!c.fits && !arrived.resized) {
-        const ScreenSize before = sizeOf(c);
-        fitPage(c);
-        const ScreenSize now = sizeOf(c);
-        if (c.fits || now.cols != before.cols || now.rows != before.rows) {
-            resetScreen(c.terminal, 80, 25);
-            arrived.resized = true;
-            arrived.size = now;
-        }
-    }
+    if (!c.fits && !arrived.resized) refit(c, arrived);
     return arrived;
 }
 

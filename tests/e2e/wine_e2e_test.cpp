@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "tests/e2e/cups.h"
@@ -267,10 +268,30 @@ TEST(WindowsViewerUnderWine, StartedFromAShellItEndsAtOnce) {
     EXPECT_EQ(screen.find("Press any key"), std::string::npos) << screen;
 }
 
+namespace {
+
+// The CPU time (in clock ticks) that the program started in the pane has used: the pane's
+// shell's child, which wine runs the program as.
+long cpuTicksOfThePanesProgram(Tmux& tmux) {
+    const std::string shell = tmux.format("#{pane_pid}");
+    std::istringstream children(readFile("/proc/" + shell + "/task/" + shell + "/children"));
+    std::string child;
+    children >> child;
+    std::istringstream stat(readFile("/proc/" + child + "/stat"));
+    std::string field;
+    long ticks = 0;
+    for (int i = 1; i <= 15 && stat >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stol(field);
+    return ticks;
+}
+
+}  // namespace
+
 // A console window smaller than the page gets the notice the terminal gets, not a page cut
-// short; Ctrl+C ends the program as the console's interrupt does. (wine's console in a
-// terminal does not hear of the terminal's resizing: the page's return in a larger window is
-// the console's WINDOW_BUFFER_SIZE_EVENT, which wine does not send.)
+// short, and waits for the console to change without using the processor; Ctrl+C ends the
+// program as the console's interrupt does. (wine's console in a terminal does not hear of the
+// terminal's resizing: the page's return in a larger window is the console's
+// WINDOW_BUFFER_SIZE_EVENT, which wine does not send.)
 TEST(WindowsViewerUnderWine, ASmallConsoleGetsTheSizeNotice) {
     NEEDS_WINE();
     TempDir dir;
@@ -289,6 +310,12 @@ TEST(WindowsViewerUnderWine, ASmallConsoleGetsTheSizeNotice) {
                 return true;
         return false;
     }));
+    // A wait that set the console's size over and over, each setting raising the event it
+    // answered, took 85 of every 300 ticks; one that sleeps takes next to none, however loaded
+    // the machine.
+    const long before = cpuTicksOfThePanesProgram(windows);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(cpuTicksOfThePanesProgram(windows) - before, 10) << "the notice's wait spins";
     windows.keys({"C-c"});
     EXPECT_EQ(windows.exitStatus(), 0xC000013A & 0xFF);  // STATUS_CONTROL_C_EXIT, as wine gives it
 }
