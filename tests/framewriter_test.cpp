@@ -1,4 +1,4 @@
-#include "platform/terminal/framewriter.h"
+#include "platform/vt/framewriter.h"
 
 #include <gtest/gtest.h>
 

@@ -48,6 +48,16 @@ Arrived waitForInput(int64_t deadlineMs, Watched watched = {});
 // Milliseconds on a clock that never goes back.
 int64_t clockMs();
 
+// Sounds the bell; the core has shown the page first.
+void soundBell();
+// Whether standard output is the screen (a terminal, a console, the page itself), where what
+// the program writes there is shown on the page; else writeToStandardOutput takes it.
+bool standardOutputIsScreen();
+void writeToStandardOutput(const char* text);
+// Whether a pointing device reports to the program, its reporting switched on where so; the
+// screen is open.
+bool pointerReports();
+
 inline constexpr int64_t waitForever = INT64_MAX;
 
 // The ending, in the order the core calls them. Gives the screen back as the program found it

@@ -1,10 +1,12 @@
 // The rules of platform/backend.h, once for every back-end: the program-facing functions of
-// the keyboard, the delay and the mouse's motion, over the back-end's waits and clock.
+// the keyboard, the delay, the bell, standard output and the mouse, over the back-end's waits,
+// clock and primitives.
 
 #include <algorithm>
 #include <cstdint>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/core/core.h"
 #include "platform/core/ending.h"
 #include "platform/core/keyqueue.h"
@@ -52,6 +54,27 @@ bool wait(int64_t deadlineMs, Watched watched = {}) {
 
 void presentNow() {
     show();
+}
+
+// The page the bell belongs to is on the screen before it sounds.
+void ringBell() {
+    show();
+    soundBell();
+}
+
+void writeStandardOutput(const char* text) {
+    openScreenOnce();
+    if (!standardOutputIsScreen()) {
+        writeToStandardOutput(text);
+        return;
+    }
+    consolePrint(text);
+    show();
+}
+
+bool mouseDriverPresent() {
+    openScreenOnce();
+    return pointerReports();
 }
 
 bool waitWithKeysLive(Watched watched, int64_t deadlineMs) {

@@ -139,7 +139,7 @@ void exitProcess(int status, Ending) {
     throw ProgramEnded{status};
 }
 
-void ringBell() {
+void soundBell() {
     ++machine.bells;
 }
 
@@ -147,7 +147,13 @@ void announce(const char* text, bool alert) {
     machine.announcements.push_back({text, alert});
 }
 
-void writeStandardOutput(const char* text) {
+// What the program writes to standard output is kept apart from the screen, for the tests to
+// read.
+bool standardOutputIsScreen() {
+    return false;
+}
+
+void writeToStandardOutput(const char* text) {
     machine.standardOutput += text;
 }
 
@@ -155,7 +161,7 @@ void handOverFile(const char* name) {
     machine.handedOver.emplace_back(name);
 }
 
-bool mouseDriverPresent() {
+bool pointerReports() {
     return machine.mouseAttached;
 }
 

@@ -23,9 +23,9 @@
 #include "platform/posixio.h"
 #include "platform/programname.h"
 #include "platform/terminal/capabilities.h"
-#include "platform/terminal/framewriter.h"
 #include "platform/terminal/inputdecoder.h"
 #include "platform/terminal/session.h"
+#include "platform/vt/framewriter.h"
 
 namespace {
 
@@ -247,27 +247,23 @@ void exitProcess(int status, Ending ending) {
 
 void announce(const char*, bool) {}
 
-void ringBell() {
-    presentNow();
+void soundBell() {
     send("\a");
 }
 
-void writeStandardOutput(const char* text) {
-    openScreenOnce();
-    if (term.session.stdoutIsTerminal) {
-        consolePrint(text);
-        presentNow();
-    } else {
-        writeAll(STDOUT_FILENO, text, std::char_traits<char>::length(text));
-    }
+bool standardOutputIsScreen() {
+    return term.session.stdoutIsTerminal;
+}
+
+void writeToStandardOutput(const char* text) {
+    writeAll(STDOUT_FILENO, text, std::char_traits<char>::length(text));
 }
 
 // The user finds the file in the directory the viewer was started in.
 void handOverFile(const char*) {}
 
 // The terminal's answers at start-up said whether it reports the mouse.
-bool mouseDriverPresent() {
-    openScreenOnce();
+bool pointerReports() {
     if (term.mouse) enableMouseReporting();
     return term.mouse;
 }

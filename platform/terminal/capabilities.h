@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/terminal/framewriter.h"
 #include "platform/terminal/inputdecoder.h"
+#include "platform/vt/framewriter.h"
 
 // Whether a terminal of this type can show the screen at all: one that cannot move the cursor
 // (dumb, or none named) cannot.

@@ -178,8 +178,7 @@ int64_t clockMs() {
     return static_cast<int64_t>(emscripten_get_now());
 }
 
-void ringBell() {
-    presentNow();
+void soundBell() {
     beep();
 }
 
@@ -190,11 +189,12 @@ void announce(const char* text, bool alert) {
 }
 
 // A page has no standard output: what the program says there shows on the screen, as on the
-// PC's console.
-void writeStandardOutput(const char* text) {
-    consolePrint(text);
-    presentNow();
+// PC's console, and nothing is written anywhere else.
+bool standardOutputIsScreen() {
+    return true;
 }
+
+void writeToStandardOutput(const char*) {}
 
 // The page stays: there is nothing to give back.
 void giveScreenBack() {}
@@ -224,7 +224,7 @@ void handOverFile(const char* name) {
 }
 
 // A browser always has a pointer: the mouse, or a finger.
-bool mouseDriverPresent() {
+bool pointerReports() {
     return true;
 }
 

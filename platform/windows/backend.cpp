@@ -24,7 +24,7 @@
 #include "platform/core/finaltext.h"
 #include "platform/core/sizenotice.h"
 #include "platform/programname.h"
-#include "platform/terminal/framewriter.h"
+#include "platform/vt/framewriter.h"
 #include "platform/windows/consolecodec.h"
 #include "platform/windows/utf16.h"
 
@@ -350,21 +350,18 @@ int64_t clockMs() {
 
 void announce(const char*, bool) {}
 
-void ringBell() {
-    presentNow();
+void soundBell() {
     MessageBeep(0xFFFFFFFF);
 }
 
-void writeStandardOutput(const char* text) {
-    openScreenOnce();
-    if (con.stdoutIsConsole) {
-        consolePrint(text);
-        presentNow();
-    } else {
-        DWORD written = 0;
-        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, static_cast<DWORD>(std::strlen(text)),
-                  &written, nullptr);
-    }
+bool standardOutputIsScreen() {
+    return con.stdoutIsConsole;
+}
+
+void writeToStandardOutput(const char* text) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, static_cast<DWORD>(std::strlen(text)),
+              &written, nullptr);
 }
 
 // Started from Explorer, the program has a console of its own, which closes with it: what it
@@ -426,8 +423,7 @@ void exitProcess(int status, Ending ending) {
 // The reader finds the file in the folder the viewer was started in.
 void handOverFile(const char*) {}
 
-bool mouseDriverPresent() {
-    openScreenOnce();
+bool pointerReports() {
     return GetSystemMetrics(SM_MOUSEPRESENT) != 0;
 }
 

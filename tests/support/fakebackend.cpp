@@ -79,5 +79,12 @@ Arrived waitForInput(int64_t deadlineMs, Watched watched) {
     return arrived;
 }
 
-void ringBell() {}
+void soundBell() {}
+bool standardOutputIsScreen() {
+    return false;
+}
+void writeToStandardOutput(const char*) {}
+bool pointerReports() {
+    return false;
+}
 void announce(const char*, bool) {}
