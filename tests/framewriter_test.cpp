@@ -389,6 +389,31 @@ struct Editor {
 
 }  // namespace
 
+// Plain text goes out many cells at a step; a cell that is not plain (a control's glyph, the
+// first glyph past ASCII, a colour of its own) at any place of a step, its ends too, goes out as
+// its glyph.
+TEST(FrameWriter, AGlyphAtTheEdgeOfPlainTextIsWrittenAsItsGlyph) {
+    for (const uint8_t odd : {0x00, 0x01, 0x1F, 0x7F, 0x80, 0xFF}) {
+        for (const int col : {1, 2, 8, 9, 16, 17, 32, 33, 64, 65, 80}) {
+            Page page;
+            for (int c = 1; c <= 80; ++c) page.set(c, 5, static_cast<uint8_t>('a' + c % 26), 0x1E);
+            page.set(col, 5, odd, 0x1E);
+            page.set(81 - col, 6, 'x', 0x1F);  // and a colour of its own in a row of plain text
+            for (int c = 1; c <= 80; ++c)
+                if (c != 81 - col) page.set(c, 6, ' ', 0x1E);
+            for (const bool repeat : {false, true}) {
+                FrameOptions options;
+                options.repeat = repeat;
+                TerminalModel terminal(80, 25);
+                Shown screen(80, 25);
+                terminal.feed(screen.frame(page, {}, {}, options));
+                EXPECT_EQ(differences(terminal, page, {}), "")
+                    << "glyph " << int{odd} << " at column " << col << (repeat ? ", REP" : "");
+            }
+        }
+    }
+}
+
 TEST(FrameWriter, AModelledTerminalShowsThePageAfterEveryFrameOfRandomEdits) {
     constexpr std::pair<int, int> sizes[] = {{80, 25},  {81, 25}, {80, 26}, {100, 31},
                                              {123, 40}, {80, 24}, {100, 24}};
