@@ -7,6 +7,7 @@
 #include "data/codepages.h"
 #include "data/documentregion.h"
 #include "data/pictureregion.h"
+#include "data/viewerwords.h"
 
 using namespace std::string_literals;
 
@@ -296,6 +297,51 @@ TEST(Docpack, AnExportNameIsAPlainDosFileName) {
         EXPECT_TRUE(namesDevice(device)) << device;
     for (const char* file : {"CONS", "COM", "COM10", "LPTX", "NULL", "ASCII.DOX", "ACON"})
         EXPECT_FALSE(namesDevice(file)) << file;
+}
+
+// A region whose entries run to its room's last bytes, held in exactly that room, so that a
+// look past it is a read out of bounds (which the sanitizers' run tells): the largest
+// pictures, a farewell, and the words in one entry that ends at wordsEnd; the rest is zeros.
+std::vector<uint8_t> regionWithWordsEndingAt(size_t wordsEnd) {
+    const std::vector<uint8_t> picture(largestPicture, 'a');
+    std::vector<uint8_t> region =
+        pictureRegionContent({picture, picture, "x", CodePage::cp437, false, {}});
+    const size_t size = wordsEnd - region.size() - 3;
+    std::vector<std::string> words(wordCount, "w");
+    words.back() = std::string(size - 2 * (wordCount - 1) - 1, 'w');
+    const std::vector<uint8_t> withWords =
+        pictureRegionContent({picture, picture, "x", CodePage::cp437, false, words});
+    region = withWords;
+    region.resize(pictureRegionRoom, 0);
+    return region;
+}
+
+// The region's last bytes: an entry's head or its bytes that would run past the room are
+// damage, read no further than the room; an entry that ends on the room's last byte is whole.
+TEST(Docpack, ThePictureRegionsEntriesEndWithinItsRoom) {
+    const size_t room = pictureRegionRoom;
+    struct Case {
+        size_t wordsEnd;             // where the words entry ends
+        std::vector<uint8_t> after;  // the bytes from there, to the room's end
+        bool whole;
+        const char* what;
+    };
+    const Case cases[] = {
+        {room, {}, true, "the words end on the room's last byte"},
+        {room - 1, {0}, true, "the list's end on the last byte"},
+        {room - 1, {2}, false, "an entry's kind on the last byte, its size past the room"},
+        {room - 2, {2, 0}, false, "an entry's kind and half its size"},
+        {room - 3, {2, 0, 0}, true, "the export's encoding, of no bytes, on the last three"},
+        {room - 3, {2, 1, 0}, false, "an entry of one byte that has none left"},
+        {room - 5, {1, 2, 0, 0x52, 0x03}, true, "code page 850, to the last byte"},
+        {room - 4, {1, 2, 0, 0x52}, false, "a code page cut short"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> region = regionWithWordsEndingAt(c.wordsEnd);
+        std::copy(c.after.begin(), c.after.end(), region.begin() + static_cast<long>(c.wordsEnd));
+        CarriedPictures carried;
+        EXPECT_EQ(readPictureRegion(region.data(), carried), c.whole) << c.what;
+    }
 }
 
 TEST(Docpack, ThePictureRegionHoldsItsThreeAndRefusesDamage) {
