@@ -33,13 +33,17 @@ struct Terminal {
     Session session;
     TerminalScreen shown;
     FrameOptions options;
-    bool mouse = false;
+    bool mouse = false;           // it reports the mouse, as far as it is known yet
+    bool mouseReporting = false;  // and the program has switched the reports on
+    bool repeatAllowed = true;    // REP, where the environment does not rule it out
     InputDecoder decoder;
-    // Replies are kept only while the start-up queries wait for them: a late one is dropped.
+    // Replies are kept only until the start-up queries are answered, or their time is up: a
+    // late one is dropped.
     bool awaitingReplies = false;
     std::vector<TerminalReply> replies;
-    std::string frame;  // kept, so that a frame costs no allocation
-    Arrived early;      // what the user did while the start-up queries waited
+    int probeCol = 0;          // where the REP probe began, 0 for none
+    int64_t answersDueMs = 0;  // when a terminal that has not answered is taken as silent
+    std::string frame;         // kept, so that a frame costs no allocation
     ScreenSize size;
 };
 
@@ -58,6 +62,31 @@ ScreenSize readSize() {
     resetScreen(term.shown, size.ws_col, size.ws_row);
     term.size = {size.ws_col, size.ws_row};
     return term.size;
+}
+
+// What the terminal says it can do shapes the frames from the next one on: REP and synchronized
+// output where it has them, the mouse's reports kept on only where it reports in SGR form, the
+// keyboard protocol's reports asked for where it has it. Its answers end with the device
+// attributes; a terminal that has not answered by answersDueMs answers nothing.
+void takeAnswers(const std::vector<TerminalReply>& replies, int64_t now) {
+    term.replies.insert(term.replies.end(), replies.begin(), replies.end());
+    const bool answered = std::any_of(
+        term.replies.begin(), term.replies.end(),
+        [](const TerminalReply& r) { return r.kind == TerminalReply::Kind::deviceAttributes; });
+    if (!answered && now < term.answersDueMs) return;
+    const TerminalAnswers answers =
+        readAnswers(term.replies, answered, std::getenv("TERM"), term.probeCol);
+    term.options.synchronized = answers.synchronizedOutput;
+    term.options.repeat = term.repeatAllowed && answers.repeat;
+    if (term.mouseReporting && !answers.mouse) disableMouseReporting();
+    term.mouseReporting = term.mouseReporting && answers.mouse;
+    term.mouse = answers.mouse;
+    if (answers.keyReports) {
+        enableKeyReports();
+        term.decoder.keyReports = true;
+    }
+    term.awaitingReplies = false;
+    term.replies.clear();
 }
 
 // The poll's timeout for a deadline: what is left of it, and no later than the decoder needs
@@ -94,8 +123,7 @@ Arrived pumpInput(int64_t deadlineMs, Watched watched) {
                         decoded);
     }
     expireInput(term.decoder, now, decoded);
-    if (term.awaitingReplies)
-        term.replies.insert(term.replies.end(), decoded.replies.begin(), decoded.replies.end());
+    if (term.awaitingReplies) takeAnswers(decoded.replies, now);
     Arrived arrived;
     arrived.keys = std::move(decoded.keys);
     arrived.motion = decoded.verticalMotion;
@@ -124,42 +152,26 @@ void growToThePage() {
 }
 
 // The start-up queries, before the first frame: REP probed on the page's bottom-left cell,
-// then the modes and the device attributes, whose answer ends the wait.
+// then the modes and the device attributes. Nothing waits for the answers: the first frames go
+// out as the environment says the terminal is (TERM, COLORTERM), without REP or synchronized
+// output until the terminal has said it has them, the mouse as its type reports it; the
+// answers shape the frames after them. A terminal an ocean away, or one that answers nothing,
+// shows the menu as soon as one next door.
 void askCapabilities() {
     std::string queries;
-    int probeCol = 0;
     if (screenShowsPage(term.shown)) {
         const RepeatProbe probe = encodeRepeatProbe(term.shown, textPage, term.options);
         queries = probe.bytes;
-        probeCol = probe.col;
+        term.probeCol = probe.col;
     }
     queries += startupQueries;
     term.awaitingReplies = true;
+    term.answersDueMs = clockMs() + answerLimitMs;
     send(queries);
-    const auto answered = [] {
-        return std::any_of(term.replies.begin(), term.replies.end(), [](const TerminalReply& r) {
-            return r.kind == TerminalReply::Kind::deviceAttributes;
-        });
-    };
-    const int64_t until = clockMs() + answerLimitMs;
-    // Keys typed meanwhile are the program's; they wait in the decoder's output until the
-    // core's first wait takes them.
-    while (!answered() && clockMs() < until) {
-        Arrived early = pumpInput(until, {});
-        term.early.keys += early.keys;
-        term.early.motion += early.motion;
-    }
-    const TerminalAnswers answers =
-        readAnswers(term.replies, answered(), std::getenv("TERM"), probeCol);
-    term.options.synchronized = answers.synchronizedOutput;
-    term.options.repeat = term.options.repeat && answers.repeat;
-    term.mouse = answers.mouse;
-    if (answers.keyReports) {
-        enableKeyReports();
-        term.decoder.keyReports = true;
-    }
-    term.awaitingReplies = false;
-    term.replies.clear();
+    term.repeatAllowed = term.options.repeat;
+    term.options.repeat = false;
+    term.options.synchronized = false;
+    term.mouse = readAnswers({}, true, std::getenv("TERM"), 0).mouse;
 }
 
 }  // namespace
@@ -203,13 +215,7 @@ void presentSizeNotice(const std::vector<std::string>& lines) {
 }
 
 Arrived waitForInput(int64_t deadlineMs, Watched watched) {
-    Arrived arrived = pumpInput(deadlineMs, watched);
-    if (!term.early.keys.empty() || term.early.motion != 0) {
-        arrived.keys.insert(0, term.early.keys);
-        arrived.motion += term.early.motion;
-        term.early = Arrived{};
-    }
-    return arrived;
+    return pumpInput(deadlineMs, watched);
 }
 
 int64_t clockMs() {
@@ -262,9 +268,11 @@ void writeToStandardOutput(const char* text) {
 // The user finds the file in the directory the viewer was started in.
 void handOverFile(const char*) {}
 
-// The terminal's answers at start-up said whether it reports the mouse.
+// Whether the terminal reports the mouse: its answers to the start-up queries say so, and its
+// type until they have come.
 bool pointerReports() {
-    if (term.mouse) enableMouseReporting();
+    if (term.mouse && !term.mouseReporting) enableMouseReporting();
+    term.mouseReporting = term.mouseReporting || term.mouse;
     return term.mouse;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the terminal can do: what TERM and COLORTERM say, and what its answers to the start-up
-// queries say. The queries go out when the terminal is opened, before the first frame, so
-// that nothing that depends on a capability is sent before it is known.
+// queries say. The queries go out when the terminal is opened, before the first frame, and
+// nothing waits for their answers: what depends on a capability (REP, synchronized output, the
+// keyboard protocol) is used only once the terminal has said it has it.
 
 #include <cstdint>
 #include <vector>
@@ -20,7 +21,7 @@ FrameOptions environmentOptions(const char* termName, const char* colorTerm);
 // flags, then the device attributes, which every terminal of this century answers and so says
 // that nothing else is on its way.
 inline constexpr char startupQueries[] = "\x1b[?1003$p\x1b[?1006$p\x1b[?2026$p\x1b[?u\x1b[c";
-// How long a terminal that answers nothing holds up the start.
+// How long after the queries a terminal that has not answered is taken to answer nothing.
 inline constexpr int64_t answerLimitMs = 250;
 // How long a terminal asked for the page's size has to grow to it before the size notice shows.
 inline constexpr int64_t growLimitMs = 200;

@@ -324,6 +324,15 @@ void enableMouseReporting() {
     setReported(Reported::mouse);
 }
 
+void disableMouseReporting() {
+    state.mouse = false;
+    setModeBytes();
+    Bytes reset;
+    for (size_t i = std::size(terminalModes); i-- > 0;)
+        if (terminalModes[i].when == Reported::mouse) reset.add(terminalModes[i].reset);
+    writeAll(state.outFd, reset.text, reset.length);
+}
+
 void enableKeyReports() {
     setReported(Reported::keys);
 }

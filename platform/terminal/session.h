@@ -18,8 +18,10 @@ const Session& openSession();
 // Puts the terminal in raw mode and sets the program's screen modes; from here on every way
 // out gives it back.
 void takeTerminal();
-// Turns mouse reporting on, also for every resume after a stop.
+// Turns mouse reporting on, also for every resume after a stop; and off again, for a terminal
+// whose answers said it does not report in the form the program reads.
 void enableMouseReporting();
+void disableMouseReporting();
 // Turns the keyboard protocol's key reports on (a terminal that has it), also for every resume
 // after a stop; the way out turns them off.
 void enableKeyReports();

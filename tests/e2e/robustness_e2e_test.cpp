@@ -286,6 +286,23 @@ TEST(TerminalOnAPty, AKeyboardProtocolTerminalGetsKeyReportsAndTheWayOutEndsThem
     EXPECT_NE(viewer.output.find("\x1b[<u", mark), std::string::npos) << "the reports stayed on";
 }
 
+// Nothing waits for the terminal's answers: a terminal that has not answered yet (an ocean
+// away, or busy) gets the menu, and what it says when its answers come shapes what follows:
+// here the keyboard protocol, asked for once it has said it has it.
+TEST(TerminalOnAPty, TheMenuComesBeforeTheAnswersAndTheAnswersStillCount) {
+    PtyViewer viewer;
+    ASSERT_TRUE(viewer.waitFor("\x1b[c"));
+    ASSERT_TRUE(viewer.waitFor("Use our own viewer")) << "the menu waited for the answers";
+    EXPECT_EQ(viewer.output.find("\x1b[>1u"), std::string::npos);
+    const size_t mark = viewer.output.size();
+    viewer.send("\x1b[?0u\x1b[?62;22c");
+    EXPECT_TRUE(viewer.waitFor("\x1b[>1u", mark)) << "the late answers were dropped";
+    viewer.send("\x1b[27u");  // Esc, as the protocol reports it: the closing picture
+    ASSERT_TRUE(viewer.waitFor("Ilse Varrow", mark));
+    viewer.send("q");
+    EXPECT_EQ(viewer.exitStatus(), 0);
+}
+
 // A terminal without it is not asked to push anything, nor to pop on the way out.
 TEST(TerminalOnAPty, ATerminalWithoutTheProtocolIsLeftAsItIs) {
     PtyViewer viewer;
