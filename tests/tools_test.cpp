@@ -496,6 +496,39 @@ TEST_F(ToolTest, AReportNobodyReadsChangesNoSuccess) {
     EXPECT_TRUE(fs::exists(path("book-2")));
 }
 
+// A name that promises something docpack does not write (a document, a picture, an archive of
+// another kind, a script) is refused with the name that makes what was meant; nothing is
+// written. The names docpack does make stay its own, whatever their case.
+TEST_F(ToolTest, ANameThatPromisesAnotherKindOfFileIsRefused) {
+    const std::string text = file("notes.txt", "Field Notes\n");
+    const struct {
+        std::string name, says;
+    } refused[] = {
+        {"notes.pdf", "names a document (.pdf); docpack writes a viewer"},
+        {"art.ANS",
+         "names a picture (.ANS); docpack writes a viewer: NAME (a Linux program), "
+         "NAME.exe (a Windows program) or NAME.html (a web page), and docpack "
+         "--pictures --format=ans VIEWER FOLDER writes a viewer's pictures"},
+        {"art.xb", "names a picture (.xb)"},
+        {"art.bin", "names a picture (.bin)"},
+        {"book.tar", "names an archive docpack does not make (.tar); " + path("book") +
+                         ".tar.gz is a gzip tar of the Linux viewer, " + path("book") +
+                         ".zip a zip of the Windows one"},
+        {"book.gz", "names an archive docpack does not make (.gz); " + path("book") + ".tar.gz"},
+        {"run.sh", "names a shell script; the Linux viewer is a program of its own: " +
+                       path("run") + " (or " + path("run") + ".tar.gz to hand it on)"},
+    };
+    for (const auto& c : refused) {
+        const Ran ran = docpack({text, "-o", path(c.name), "--base", VIEWER});
+        EXPECT_EQ(ran.status, 1) << c.name;
+        EXPECT_NE(ran.err.find("docpack: " + path(c.name) + " " + c.says), std::string::npos)
+            << ran.err;
+        EXPECT_FALSE(fs::exists(path(c.name))) << c.name;
+    }
+    for (const char* made : {"book.tar.gz", "BOOK.TAR.GZ", "notes"})
+        EXPECT_EQ(docpack({text, "-o", path(made)}).status, 0) << made;
+}
+
 // An archive keeps a Linux viewer's run bit on its way to a reader: tar and unzip give back
 // the viewers that -o NAME and -o NAME.exe write, mode 755, the parts of a split all in one.
 TEST_F(ToolTest, ArchivesHoldTheViewersWithTheirRunBit) {

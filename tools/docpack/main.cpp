@@ -372,18 +372,40 @@ const Target* chosenTarget(const Arguments& args) {
     return args.base.empty() ? native : nullptr;
 }
 
-// A viewer named as a document (notes.pdf) would be opened as one, and fail.
+// A viewer named as a document (notes.pdf) would be opened as one, and fail; one named as an
+// archive docpack does not make (book.tar, book.gz), a picture (art.ans) or a script (x.sh)
+// would be taken for one. Each is refused, with the name that makes what was meant.
 void refuseDocumentName(const std::string& output) {
     if (output == "-") return;
-    const std::string suffix = utf8Of(pathOf(output).extension());
-    std::string lower = suffix;
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const auto lowered = [](std::string text) {
+        for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    const std::string suffix = utf8Of(pathOf(output).extension()), lower = lowered(suffix);
+    const std::string stem = output.substr(0, output.size() - suffix.size());
     constexpr std::string_view documents[] = {".pdf",  ".txt", ".md",  ".doc",
                                               ".docx", ".odt", ".rtf", ".epub"};
-    if (std::find(std::begin(documents), std::end(documents), lower) != std::end(documents))
-        fail(output + " names a document (" + suffix +
-             "); docpack writes a viewer: NAME (a Linux program), NAME.exe (a Windows program) "
-             "or NAME.html (a web page)");
+    constexpr std::string_view pictures[] = {".ans", ".bin", ".xb"};
+    const auto among = [&lower](const auto& suffixes) {
+        return std::find(std::begin(suffixes), std::end(suffixes), lower) != std::end(suffixes);
+    };
+    const std::string viewers =
+        "docpack writes a viewer: NAME (a Linux program), NAME.exe (a Windows program) or "
+        "NAME.html (a web page)";
+    if (among(documents)) fail(output + " names a document (" + suffix + "); " + viewers);
+    if (among(pictures))
+        fail(output + " names a picture (" + suffix + "); " + viewers +
+             ", and docpack --pictures --format=" + lower.substr(1) +
+             " VIEWER FOLDER writes a viewer's pictures");
+    const bool tarGz = lower == ".gz" && lowered(utf8Of(pathOf(stem).extension())) == ".tar";
+    if (lower == ".tar" || (lower == ".gz" && !tarGz))
+        fail(output + " names an archive docpack does not make (" + suffix + "); " + stem +
+             ".tar.gz is a gzip tar of the Linux viewer, " + stem +
+             ".zip a zip of the Windows "
+             "one");
+    if (lower == ".sh")
+        fail(output + " names a shell script; the Linux viewer is a program of its own: " + stem +
+             " (or " + stem + ".tar.gz to hand it on)");
 }
 
 // The viewer's name as it is to be written: one without a suffix for a Windows program
