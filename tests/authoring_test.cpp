@@ -183,7 +183,7 @@ TEST(Authoring, BlockLettersDrawTheLettersOfEveryPage) {
          "D\xC5\xB9 \xC5\x91\xC5\xAF"},                                          // ŁÓDŹ őů
         {CodePage::cp857, "\xC4\xB0stanbul \xC4\x9F\xC5\x9F"},                   // İstanbul ğş
         {CodePage::cp866, "\xD0\x81\xD0\xB6\xD0\xB8\xD0\xBA \xD1\x97"},          // Ёжик ї
-        {CodePage::cp737, "\xCE\x86\xCE\xB8\xCE\xB1 \xCF\x8E\xCF\x81\xCE\xB1"},  // Άθα ώρα
+        {CodePage::cp737, "\xCE\x86\xCE\xB8\xCF\x8A \xCF\x8E\xCF\x81\xCE\xB1"},  // Άθϊ ώρα
     };
     for (const auto& t : titles) {
         ConvertOptions options;
@@ -195,10 +195,18 @@ TEST(Authoring, BlockLettersDrawTheLettersOfEveryPage) {
         ASSERT_TRUE(letters) << t.utf8;
         EXPECT_EQ(letters->rows.size(), 4u) << "a row for the marks";
     }
-    // Without marks, three rows; a character no face has, none.
+    // Without marks, three rows: Greek in capitals keeps the diaeresis above but drops the
+    // tonos (Άθα ώρα as ΑΘΑ ΩΡΑ); a character no face has, none.
     EXPECT_EQ(
         blockLetters("PLAIN", CodePage::cp437, BlockFace::narrow, {15, 15, 11, 9}, 1)->rows.size(),
         3u);
+    ConvertOptions greek;
+    greek.codePage = CodePage::cp737;
+    const ConvertedDocument tonos =
+        convertText("\xCE\x86\xCE\xB8\xCE\xB1 \xCF\x8E\xCF\x81\xCE\xB1", greek);
+    EXPECT_EQ(blockLetters(tonos.lines[0], CodePage::cp737, BlockFace::ordinary, {15, 15, 11, 9}, 1)
+                  ->rows.size(),
+              3u);
     EXPECT_FALSE(blockLetters("C#", CodePage::cp437, BlockFace::ordinary, {15, 15, 11, 9}, 1));
 }
 

@@ -173,7 +173,8 @@ constexpr MarkShape markShapes[] = {
 
 // Every letter of the viewers' code pages beyond A to Z, small or capital, as the capital that
 // the faces draw (a Cyrillic or Greek letter that looks like a Latin one as that one) and the
-// mark it carries, from Unicode's case mappings and canonical decompositions.
+// mark it carries, from Unicode's case mappings and canonical decompositions. Greek written in
+// capitals drops the tonos (ά, Ά as Α), and keeps the diaeresis (ϊ as Ϊ).
 struct DrawnLetter {
     char32_t ch, capital;
     Mark mark;
@@ -213,16 +214,16 @@ constexpr DrawnLetter drawnLetters[] = {
     Mark::caron}, {U'Ů', 'U', Mark::ring}, {U'ů', 'U', Mark::ring}, {U'Ű', 'U',
     Mark::doubleAcute}, {U'ű', 'U', Mark::doubleAcute}, {U'Ź', 'Z', Mark::acute}, {U'ź', 'Z',
     Mark::acute}, {U'Ż', 'Z', Mark::dotAbove}, {U'ż', 'Z', Mark::dotAbove}, {U'Ž', 'Z',
-    Mark::caron}, {U'ž', 'Z', Mark::caron}, {U'Ά', 'A', Mark::acute}, {U'Έ', 'E', Mark::acute},
-    {U'Ή', 'H', Mark::acute}, {U'Ί', 'I', Mark::acute}, {U'Ό', 'O', Mark::acute}, {U'Ύ', 'Y',
-    Mark::acute}, {U'Ώ', U'Ω', Mark::acute}, {U'Α', 'A', Mark::none}, {U'Β', 'B', Mark::none},
+    Mark::caron}, {U'ž', 'Z', Mark::caron}, {U'Ά', 'A', Mark::none}, {U'Έ', 'E', Mark::none},
+    {U'Ή', 'H', Mark::none}, {U'Ί', 'I', Mark::none}, {U'Ό', 'O', Mark::none}, {U'Ύ', 'Y',
+    Mark::none}, {U'Ώ', U'Ω', Mark::none}, {U'Α', 'A', Mark::none}, {U'Β', 'B', Mark::none},
     {U'Γ', U'Г', Mark::none}, {U'Ε', 'E', Mark::none}, {U'Ζ', 'Z', Mark::none}, {U'Η', 'H',
     Mark::none}, {U'Ι', 'I', Mark::none}, {U'Κ', 'K', Mark::none}, {U'Μ', 'M', Mark::none},
     {U'Ν', 'N', Mark::none}, {U'Ο', 'O', Mark::none}, {U'Π', U'П', Mark::none}, {U'Ρ', 'P',
     Mark::none}, {U'Τ', 'T', Mark::none}, {U'Υ', 'Y', Mark::none}, {U'Φ', U'Ф', Mark::none},
     {U'Χ', 'X', Mark::none}, {U'Ϊ', 'I', Mark::diaeresis}, {U'Ϋ', 'Y', Mark::diaeresis}, {U'ά',
-    'A', Mark::acute}, {U'έ', 'E', Mark::acute}, {U'ή', 'H', Mark::acute}, {U'ί', 'I',
-    Mark::acute}, {U'α', 'A', Mark::none}, {U'β', 'B', Mark::none}, {U'γ', U'Г', Mark::none},
+    'A', Mark::none}, {U'έ', 'E', Mark::none}, {U'ή', 'H', Mark::none}, {U'ί', 'I',
+    Mark::none}, {U'α', 'A', Mark::none}, {U'β', 'B', Mark::none}, {U'γ', U'Г', Mark::none},
     {U'δ', U'Δ', Mark::none}, {U'ε', 'E', Mark::none}, {U'ζ', 'Z', Mark::none}, {U'η', 'H',
     Mark::none}, {U'θ', U'Θ', Mark::none}, {U'ι', 'I', Mark::none}, {U'κ', 'K', Mark::none},
     {U'λ', U'Λ', Mark::none}, {U'μ', 'M', Mark::none}, {U'ν', 'N', Mark::none}, {U'ξ', U'Ξ',
@@ -230,7 +231,7 @@ constexpr DrawnLetter drawnLetters[] = {
     {U'ς', U'Σ', Mark::none}, {U'σ', U'Σ', Mark::none}, {U'τ', 'T', Mark::none}, {U'υ', 'Y',
     Mark::none}, {U'φ', U'Ф', Mark::none}, {U'χ', 'X', Mark::none}, {U'ψ', U'Ψ', Mark::none},
     {U'ω', U'Ω', Mark::none}, {U'ϊ', 'I', Mark::diaeresis}, {U'ϋ', 'Y', Mark::diaeresis}, {U'ό',
-    'O', Mark::acute}, {U'ύ', 'Y', Mark::acute}, {U'ώ', U'Ω', Mark::acute}, {U'Ё', 'E',
+    'O', Mark::none}, {U'ύ', 'Y', Mark::none}, {U'ώ', U'Ω', Mark::none}, {U'Ё', 'E',
     Mark::diaeresis}, {U'Ї', 'I', Mark::diaeresis}, {U'Ў', U'У', Mark::breve}, {U'А', 'A',
     Mark::none}, {U'В', 'B', Mark::none}, {U'Е', 'E', Mark::none}, {U'Й', U'И', Mark::breve},
     {U'К', 'K', Mark::none}, {U'М', 'M', Mark::none}, {U'Н', 'H', Mark::none}, {U'О', 'O',
