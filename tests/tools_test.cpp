@@ -681,6 +681,20 @@ TEST_F(ToolTest, CheckSaysWhatAViewerWouldCarry) {
                   "  menu picture  made for the text\n"
                   "  closing       made for the text\n"
                   "  farewell      \"|07Thank you for reading |15one|07.\"\n");
+    // With a base, or a target's, that base is checked whole as making a viewer checks it.
+    const Ran withBase = docpack({"--check", path("doc.txt"), "--base", VIEWER});
+    EXPECT_EQ(withBase.status, 0) << withBase.err;
+    EXPECT_EQ(withBase.out.substr(ran.out.size()),
+              "  base          " VIEWER ", for linux-x86_64 (a Linux program), whole and sealed\n");
+    EXPECT_EQ(docpack({"--check", path("doc.txt"), "--target", "web"}).out.substr(ran.out.size()),
+              "  base          " WEB_VIEWER ", for web (a web page), whole and sealed\n");
+    const Ran notABase = docpack({"--check", path("doc.txt"), "--base", path("doc.txt")});
+    EXPECT_EQ(notABase.status, 1);
+    EXPECT_EQ(notABase.err,
+              "docpack: " + path("doc.txt") + " is not a viewer: no program docpack knows\n");
+    EXPECT_EQ(notABase.out, "");
+    EXPECT_EQ(docpack({"--check", path("doc.txt"), "-o", path("x")}).err,
+              "docpack: -o goes with making a viewer; see docpack --help\n");
 }
 
 TEST_F(ToolTest, UsageErrorsHelpAndVersion) {

@@ -598,6 +598,13 @@ void describePicture(const char* what, const GivenPicture& given,
 }
 
 void check(const Arguments& args) {
+    // The base a viewer would be made of, checked whole as making one checks it, where one is
+    // named (a base of its own, or a target's).
+    std::optional<ViewerImage> base;
+    if (!args.base.empty() || !args.target.empty()) {
+        const Target* target = args.target.empty() ? nullptr : targetNamed(args.target);
+        base = readViewer(args.base.empty() ? baseFor(*target) : args.base, target);
+    }
     const AuthorsWork work = authorsWorkOf(args);
     const CodePageChoice choice = codePageFor(args, work);
     const Authoring authoring = authoringOf(args, work, choice.page);
@@ -637,6 +644,14 @@ void check(const Arguments& args) {
     describePicture("closing       ", work.closing, plans->front().pictures.closing);
     std::cout << "  farewell      \"" << farewellText(plans->front().pictures.farewell, choice.page)
               << "\"\n";
+    if (base)
+        std::cout << "  base          "
+                  << shownName(args.base.empty() ? baseFor(*base->target) : args.base) << ", for "
+                  << base->target->name << " (" << base->target->kind << "), whole and sealed"
+                  << (carriesSignature(*base) ? ", and signed: docpack "
+                                                "stamps no signed base"
+                                              : "")
+                  << "\n";
     finishOutput();
 }
 

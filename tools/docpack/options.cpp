@@ -61,7 +61,8 @@ const char docpackUsage[] =
     "  --target=TARGET     the machine the viewer is for: linux-x86_64, linux-arm64, windows\n"
     "                      or web; it must agree with VIEWER's name\n"
     "  --base=FILE         the viewer to copy instead of the TARGET's base viewer\n"
-    "  --check             say what a viewer of TEXT would carry, and write nothing\n"
+    "  --check             say what a viewer of TEXT would carry, and write nothing; with\n"
+    "                      --base or --target, also whether that base would take it\n"
     "  --extract           write the document of VIEWER (- for standard input) to standard\n"
     "                      output as UTF-8\n"
     "  --pictures          write VIEWER's pictures and farewell into DIR as menu.txt,\n"
@@ -302,9 +303,10 @@ Arguments parseArguments(int argc, const char* const* argv, std::string& usagePr
             p.fail("more than one " + std::string(wanted == 2 ? "viewer" : "input file"));
         else if (args.mode == Mode::pack && args.output.empty())
             p.fail("no output file (-o)");
-        else if (args.mode != Mode::pack &&
-                 (!args.output.empty() || !args.base.empty() || !args.target.empty()))
-            p.fail("-o, --base and --target go with making a viewer");
+        else if (args.mode != Mode::pack && !args.output.empty())
+            p.fail("-o goes with making a viewer");
+        else if (!withText && (!args.base.empty() || !args.target.empty()))
+            p.fail("--base and --target go with making or checking a viewer");
         else if (!args.target.empty() && targetNamed(args.target) == nullptr)
             p.fail("no target " + args.target + " (" + targetNames() + ")");
         else if (!withText && (args.options.cp437 || args.options.wrapWidth > 0 ||
