@@ -322,6 +322,18 @@ TEST(Authoring, ALargeTextIsSplitIntoViewersThatTogetherGiveItBack) {
                   "ERROR: Could not create " + exportName + "!");
     }
     EXPECT_EQ(together, document.lines);
+    // A Linux part names the next as the command that runs it where it lies; a web page's, as
+    // the file to open.
+    for (const auto& [name, next] :
+         {std::pair<const char*, const char*>{"book", "./book-2"}, {"book.html", "book-2.html"}}) {
+        std::string problem, told;
+        const auto linux =
+            planViewers(document, Authoring{}, "fallback", true, name, problem, told);
+        ASSERT_TRUE(linux) << problem;
+        EXPECT_NE(linux->front().pictures.farewell.find(std::string("Continued in ") + next),
+                  std::string::npos)
+            << linux->front().pictures.farewell;
+    }
     // Where no empty line is near, the cut comes where the part is full.
     const std::vector<std::string> solid(20000, "x");
     const auto parts = splitLines(solid);

@@ -7,6 +7,7 @@
 #include "platform/pixels/pagefonts.h"
 #include "tools/docpack/report.h"
 #include "tools/docpack/split.h"
+#include "tools/docpack/targets.h"
 #include "tools/docpack/titlepage.h"
 #include "tools/imgpack/imageencoder.h"
 
@@ -110,13 +111,17 @@ std::optional<std::vector<ViewerPlan>> planViewers(const ConvertedDocument& text
                                                       : " (" + std::to_string(i + 1) + " of " +
                                                             std::to_string(parts.size()) + ")";
         const std::string partTitle = *title + ofParts;
-        // Where the text goes on, in the page: the next part's name, its letters stood in for.
+        // Where the text goes on, in the page: the next part's name, its letters stood in for; a
+        // Linux part's as the command that runs it from where it lies (./book-2), since a shell
+        // looks for a bare name on its PATH, not beside it.
         std::string onward;
         const bool continues = i + 1 < parts.size();
         if (parts.size() > 1 && !viewerName.empty()) {
             std::string unused, untold;
+            const std::string nextName = partName(viewerName, i + 2);
             const std::optional<std::string> next =
-                oneLine(partName(viewerName, i + 2), "a part's name", page, unused, untold);
+                oneLine(targetBySuffix(nextName) == nullptr ? "./" + nextName : nextName,
+                        "a part's name", page, unused, untold);
             onward = continues ? filledPattern(wordOf(words, Word::continuedIn), next.value_or(""))
                                : std::string(wordOf(words, Word::lastPart));
         }
