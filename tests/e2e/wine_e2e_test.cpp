@@ -120,6 +120,15 @@ void closeTheWindow(Tmux& windows) {
     windows.keys({"x"});
 }
 
+// The Linux viewer and the Windows one under wine, each in an 80 x 25 terminal, both at their
+// menu (the Windows one in dir, where its export would go).
+void startSideBySide(Tmux& linux, Tmux& windows, const TempDir& dir) {
+    linux.start(VIEWER);
+    windows.start(windowsViewer(dir.path));
+    ASSERT_TRUE(holds(linux, 17, "Use our own viewer"));
+    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+}
+
 // From the menu: ESC to the closing picture, a key to the farewell, a key to close the window.
 void endFromTheMenu(Tmux& windows) {
     windows.escape();
@@ -134,10 +143,8 @@ TEST(WindowsViewerUnderWine, ShowsTheSameScreensAndEndsWithTheFarewell) {
     NEEDS_WINE();
     TempDir dir;
     Tmux linux(80, 25), windows(80, 25);
-    linux.start(VIEWER);
-    windows.start(windowsViewer(dir.path));
-    ASSERT_TRUE(holds(linux, 17, "Use our own viewer"));
-    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    startSideBySide(linux, windows, dir);
+    if (HasFatalFailure()) return;
     expectSameText(linux, windows);
     for (Tmux* tmux : {&linux, &windows}) tmux->keys({"Enter"});
     ASSERT_TRUE(holds(linux, 2, "% Read"));
@@ -189,10 +196,8 @@ TEST(WindowsViewerUnderWine, EveryMoveShowsWhatLinuxShows) {
     NEEDS_WINE();
     TempDir dir;
     Tmux linux(80, 25), windows(80, 25);
-    linux.start(VIEWER);
-    windows.start(windowsViewer(dir.path));
-    ASSERT_TRUE(holds(linux, 17, "Use our own viewer"));
-    ASSERT_TRUE(holds(windows, 17, "Use our own viewer"));
+    startSideBySide(linux, windows, dir);
+    if (HasFatalFailure()) return;
     const auto hitCells = [](const Screen& screen) {
         std::vector<std::pair<size_t, size_t>> cells;
         for (size_t row = 0; row < screen.size(); ++row)
